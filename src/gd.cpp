@@ -1,0 +1,168 @@
+#include "gd.h"
+
+#include <iostream>
+
+namespace kelo {
+
+namespace {
+constexpr exponent pinf = plus_infinity;
+constexpr exponent minf = minus_infinity;
+}  // namespace
+
+gd& gd::operator=(const gd& other) {
+  if (this != &other) affecte(other.g, other.d);
+  return *this;
+}
+
+gd& gd::init(exponent g1, exponent d1) {
+  affecte(g1, d1);
+  return *this;
+}
+
+gd& gd::operator()(exponent g1, exponent d1) {
+  affecte(g1, d1);
+  return *this;
+}
+
+void gd::affecte(exponent g1, exponent d1) {
+  g = g1;
+  d = d1;
+}
+
+int gd::operator==(const gd& other) const { return g == other.g && d == other.d ? 1 : 0; }
+int gd::operator!=(const gd& other) const { return g == other.g && d == other.d ? 0 : 1; }
+int gd::operator>=(const gd& other) const { return g <= other.g && d >= other.d ? 1 : 0; }
+int gd::operator<=(const gd& other) const { return g >= other.g && d <= other.d ? 1 : 0; }
+bool gd::operator<(const gd& other) const { return g < other.g || (g == other.g && d > other.d); }
+
+gd inf(const gd& a, const gd& b) {
+  gd result(a);
+  exponent g = a.getg(), d = a.getd();
+  if (b.getg() > g) g = b.getg();
+  if (b.getd() < d) d = b.getd();
+  result.init(g, d);
+  return result;
+}
+
+gd otimes(const gd& a, const gd& b) {
+  exponent g, d;
+  if (a.getg() == pinf || b.getg() == pinf)
+    g = pinf;
+  else if (a.getg() == minf || b.getg() == minf)
+    g = minf;
+  else
+    g = wrap::add(a.getg(), b.getg());
+  if (a.getd() == minf || b.getd() == minf)
+    d = minf;
+  else if (a.getd() == pinf || b.getd() == pinf)
+    d = pinf;
+  else
+    d = wrap::add(a.getd(), b.getd());
+  return gd(g, d);
+}
+
+gd frac(const gd& a, const gd& b) {
+  exponent g, d;
+  if (a.getg() == minf)
+    g = minf;
+  else if (a.getg() == pinf)
+    g = b.getg() == pinf ? minf : pinf;
+  else if (b.getg() == minf)
+    g = pinf;
+  else if (b.getg() == pinf)
+    g = minf;
+  else
+    g = wrap::sub(a.getg(), b.getg());
+
+  if (a.getd() == minf)
+    d = b.getd() == minf ? pinf : minf;
+  else if (a.getd() == pinf)
+    d = pinf;
+  else if (b.getd() == minf)
+    d = pinf;
+  else if (b.getd() == pinf)
+    d = minf;
+  else
+    d = wrap::sub(a.getd(), b.getd());
+  return gd(g, d);
+}
+
+gd Dualfrac(const gd& a, const gd& b) {
+  exponent g, d;
+  if (a.getg() == minf)
+    g = b.getg() == minf ? pinf : minf;
+  else if (a.getg() == pinf)
+    g = pinf;
+  else if (b.getg() == minf)
+    g = pinf;
+  else if (b.getg() == pinf)
+    g = minf;
+  else
+    g = wrap::sub(a.getg(), b.getg());
+
+  if (a.getd() == minf)
+    d = minf;
+  else if (a.getd() == pinf)
+    d = b.getd() == pinf ? minf : pinf;
+  else if (b.getd() == minf)
+    d = pinf;
+  else if (b.getd() == pinf)
+    d = minf;
+  else
+    d = wrap::sub(a.getd(), b.getd());
+  return gd(g, d);
+}
+
+gd odot(const gd& a, const gd& b) {
+  exponent d = a.getd() < b.getd() ? a.getd() : b.getd();
+  exponent g;
+  if (a.getg() == pinf || b.getg() == pinf)
+    g = pinf;
+  else if (a.getg() == minf || b.getg() == minf)
+    g = minf;
+  else
+    g = wrap::add(a.getg(), b.getg());
+  return gd(g, d);
+}
+
+gd fracodotsharp(const gd& a, const gd& b) {
+  exponent d = a.getd() >= b.getd() ? pinf : a.getd();
+  if (a.getd() == minf) d = minf;
+  exponent g;
+  if (a.getg() == minf || b.getg() == pinf)
+    g = minf;
+  else if (a.getg() == pinf || b.getg() == minf)
+    g = pinf;
+  else
+    g = wrap::sub(a.getg(), b.getg());
+  return gd(g, d);
+}
+
+gd fracodotflat(const gd& a, const gd& b) {
+  if (a.getd() > b.getd()) {
+    std::cout << "not defined fracodotflat(" << a << "," << b << ")" << std::endl;
+    return gd(minf, pinf);
+  }
+  exponent g;
+  if (a.getg() == pinf)
+    g = pinf;
+  else if (b.getg() == minf)
+    g = a.getg();
+  else if (a.getg() == minf || b.getg() == pinf)
+    g = minf;  // as frac and fracodotsharp do: never subtract a sentinel
+  else
+    g = wrap::sub(a.getg(), b.getg());
+  return gd(g, a.getd());
+}
+
+std::ostream& operator<<(std::ostream& flot, const gd& gd1) {
+  flot << " g^" << gd1.getg() << " d^" << gd1.getd();
+  return flot;
+}
+
+std::fstream& operator<<(std::fstream& flot, const gd& gd1) {
+  static_cast<std::ostream&>(flot) << gd1;
+  return flot;
+}
+
+}  // namespace kelo

@@ -1,0 +1,46 @@
+// Library-internal access to the fields of the value classes, and the
+// variant operations that the build profiles select.  Not installed; the
+// library's sources and its tests include it.
+#pragma once
+
+#include "gd.h"
+#include "poly.h"
+#include "profile.h"
+#include "serie.h"
+#include "smatrix.h"
+
+namespace kelo {
+
+struct poly_internal {
+  static unsigned int simple(const poly& P) { return P.simple; }
+  static unsigned int nblock(const poly& P) { return P.nblock; }
+  static bool has_storage(const poly& P) { return P.data != nullptr; }
+};
+
+struct serie_internal {
+  static int canonise(const serie& s) { return s.canonise; }
+  static void set_canonise(serie& s, int flag) { s.canonise = flag; }
+  // Sets the fields directly (no period check, no canonicalisation).
+  static void set(serie& s, const poly& p, const poly& q, const gd& r, int flag) {
+    s.affecte(p, q, r, flag);
+  }
+};
+
+struct smatrix_internal {
+  static int rows(const smatrix& m) { return m.row; }
+  static int cols(const smatrix& m) { return m.col; }
+  // Entry (i, j) of the storage, without index test.
+  static serie& at(smatrix& m, int i, int j) { return m.data[i][j]; }
+  static const serie& at(const smatrix& m, int i, int j) { return m.data[i][j]; }
+};
+
+// A polynomial without monomial storage is read as the zero polynomial by
+// the operations; this returns p itself, or `zero` when p is empty.
+inline poly& nonempty(poly& p, poly& zero) { return p.getn() == 0 ? zero : p; }
+
+// Variants selected by the build profile (defined only in the builds that use them).
+poly otimes_pairwise(poly& poly1, poly& poly2);  // pairwise-merge product
+serie star_earlier(poly P);                      // earlier star of a polynomial
+serie odot_general(serie& s1, serie& s2);        // general odot of two series
+
+}  // namespace kelo

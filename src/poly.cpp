@@ -1,0 +1,463 @@
+// Polynomials: storage, copy limit, simple form; monomial arrays; sums and
+// the sorted product of polynomials.
+#include "poly.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "internal.h"
+#include "vars.h"
+
+namespace kelo {
+
+namespace {
+
+// A fresh array of `count` monomials, every slot epsilon; null when no storage.
+gd* new_array(std::size_t count) { return new (std::nothrow) gd[count]; }
+
+std::size_t capacity(unsigned int blocks) {
+  return static_cast<std::size_t>(blocks) * config::poly_block;
+}
+
+// Writes the copy-limit message, reads one character and ends the process.
+[[noreturn]] void stop_at_copy_limit(std::uint64_t shown) {
+  std::cout << config::active.copy_message_head << shown << config::active.copy_message_tail
+            << std::endl;
+  std::getchar();
+  std::exit(10);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// poly: construction, copy, destruction
+
+poly::poly() : data(new_array(config::poly_block)), n(1), nblock(1), simple(1) {
+  if (data == nullptr) throw mem_limite(2);
+}
+
+poly::poly(const poly& poly1) : data(nullptr), n(0), nblock(0), simple(0) {
+  affecte(poly1.n, poly1.data, poly1.simple);
+}
+
+poly::poly(unsigned int n1, const gd* vect) : data(nullptr), n(0), nblock(0), simple(0) {
+  affecte(n1, vect, 0);
+  simpli();
+}
+
+poly::poly(const gd& gd1) : data(new_array(config::poly_block)), n(1), nblock(1), simple(1) {
+  if (data == nullptr) throw mem_limite(3);
+  data[0] = gd1;
+}
+
+poly::poly(exponent g, exponent d) : data(new_array(config::poly_block)), n(1), nblock(1), simple(1) {
+  if (data == nullptr) throw mem_limite(4);
+  data[0] = gd(g, d);
+}
+
+poly::~poly() { release(); }
+
+void poly::release() {
+  delete[] data;
+  data = nullptr;
+}
+
+poly& poly::operator=(const poly& poly1) {
+  if (&poly1 != this) affecte(poly1.n, poly1.data, poly1.simple);
+  return *this;
+}
+
+poly& poly::operator=(const gd& gd1) {
+  const gd copy(gd1);  // gd1 may lie in this polynomial's own array
+  affecte(1, &copy, 1);
+  simple = 1;
+  return *this;
+}
+
+// The one copy routine.  The new array (when one is needed) is obtained and
+// filled before the old one is released, and the limits are tested before
+// anything changes, so a copy that throws leaves the polynomial as it was.
+void poly::affecte(unsigned int n1, const gd* vect, unsigned int propre) {
+  if (vect == data) return;
+  if (n1 == 0) {
+    release();
+    n = 0;
+    nblock = 0;
+    return;
+  }
+  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit) {
+    if (n1 > config::copy_limit && forcage == 0) stop_at_copy_limit(config::copy_limit);
+  }
+  const unsigned int nbb = n1 / config::poly_block + 1;
+  if (nblock < nbb) {
+    if constexpr (config::copy_limit_kind == config::CopyLimit::blocks_exit) {
+      if (nbb > config::copy_limit_blocks && forcage == 0)
+        stop_at_copy_limit(static_cast<unsigned int>(nbb * config::poly_block));
+    } else if constexpr (config::copy_limit_kind == config::CopyLimit::blocks_throw) {
+      if (nbb > config::copy_limit_blocks && forcage == 0) throw mem_limite(0);
+    }
+    gd* fresh = new_array(capacity(nbb));
+    if (fresh == nullptr) throw mem_limite(1);
+    std::copy(vect, vect + n1, fresh);
+    release();
+    data = fresh;
+    nblock = nbb;
+  } else {
+    std::copy(vect, vect + n1, data);  // vect never lies before data within it
+  }
+  n = n1;
+  simple = propre;
+}
+
+void poly::init(unsigned int n1, const gd* vect, int can) {
+  if (n1 == 0) std::cout << config::active.init_diagnostic;
+  affecte(n1, vect, 0);
+  switch (can) {
+    case 0: simpli(); break;
+    case 2: onlysimpli(); break;
+    case 3: simple = 1; break;
+    default: break;  // 1 and any other value: left as loaded, not simple
+  }
+}
+
+poly& poly::init(exponent g, exponent d) {
+  const gd m(g, d);
+  affecte(1, &m, 1);
+  simple = 1;
+  return *this;
+}
+
+poly& poly::operator()(exponent g, exponent d) {
+  add(gd(g, d));
+  simpli();
+  return *this;
+}
+
+// ---------------------------------------------------------------------------
+// poly: simple form and array edits
+
+void poly::simpli() {
+  if (simple == 1 || data == nullptr) return;
+  if constexpr (config::simpli_sort == config::SimpliSort::std_sort) {
+    std::vector<gd> sorted(data, data + n);
+    std::sort(sorted.begin(), sorted.end(), mycompgd);
+    std::copy(sorted.begin(), sorted.end(), data);
+  } else {
+    qsort_gd(data, 0, static_cast<int>(n) - 1, compgd);
+  }
+  onlysimpli();
+}
+
+void poly::onlysimpli() {
+  if (simple == 1 || data == nullptr) return;
+  // Staircase: keep each monomial whose d exceeds the last kept one.
+  unsigned int k = 0;
+  for (unsigned int i = 1; i < n; ++i) {
+    if (data[i].getd() > data[k].getd()) {
+      ++k;
+      data[k] = data[i];
+    }
+  }
+  n = k + 1;
+  if (data[0].getg() == minus_infinity) {
+    if (data[0].getd() != minus_infinity) {
+      affecte(1, &Top, 1);
+      return;
+    }
+    while (data[0].getg() == minus_infinity) popj(0);
+  }
+  if (data[n - 1].getg() == plus_infinity && data[n - 1].getd() != minus_infinity) popj(n - 1);
+  if (data[0].getd() == minus_infinity && data[0].getg() != plus_infinity) popj(0);
+  simple = 1;
+}
+
+void poly::popj(unsigned int j) {
+  if (data == nullptr) return;
+  if (j < n - 1) std::copy(data + j + 1, data + n, data + j);
+  if (j < n) pop();
+}
+
+void poly::pop() {
+  if (data == nullptr) return;  // the empty polynomial has nothing to remove
+  if (n >= 2)
+    --n;
+  else
+    data[0] = epsilon;
+}
+
+void poly::add(const gd& m1) {
+  if (m1.getg() == plus_infinity && m1.getd() == minus_infinity) return;
+  if (n < capacity(nblock)) {
+    data[n] = m1;
+    ++n;
+  } else {
+    gd* fresh = new_array(capacity(nblock + 1));
+    if (fresh == nullptr) {
+      std::cout << "poly::add(const gd &)" << std::endl;
+      throw mem_limite(5);
+    }
+    if (data != nullptr) std::copy(data, data + n, fresh);
+    fresh[n] = m1;
+    release();
+    data = fresh;
+    ++nblock;
+    ++n;
+  }
+  simple = 0;
+}
+
+int poly::operator==(const poly& p1) const {
+  if (n != p1.n) return 0;
+  for (unsigned int i = 0; i < n; ++i)
+    if (data[i] != p1.data[i]) return 0;
+  return 1;
+}
+
+gd& poly::getpol(int i) const { return data[i]; }
+
+std::ostream& operator<<(std::ostream& flot, const poly& poly1) {
+  poly& p = const_cast<poly&>(poly1);  // read only: getdata() is the raw array
+  if (p.getdata() == nullptr) return flot;
+  for (unsigned int i = 0; i < p.getn(); ++i) {
+    if (i > 0) flot << "+";
+    flot << p.getpol(static_cast<int>(i));
+  }
+  return flot;
+}
+
+std::fstream& operator<<(std::fstream& flot, const poly& poly1) {
+  static_cast<std::ostream&>(flot) << poly1;
+  return flot;
+}
+
+// ---------------------------------------------------------------------------
+// Monomial arrays
+
+namespace {
+
+// Offers x to the staircase whose last kept monomial is at *temp.
+inline void offer(const gd& x, gd*& temp) {
+  if (x.getd() > temp->getd()) {
+    if (x.getg() <= temp->getg())
+      *temp = x;
+    else
+      *++temp = x;
+  }
+}
+
+}  // namespace
+
+gd* mymerge(const gd* first1, const gd* last1, const gd* first2, const gd* last2, gd* temp) {
+  if (first1 != last1 && first2 != last2) {
+    for (;;) {
+      if (first2->getg() < first1->getg())
+        offer(*first2++, temp);
+      else
+        offer(*first1++, temp);
+      if (first1 == last1 || first2 == last2) break;
+    }
+  }
+  while (first2 != last2) offer(*first2++, temp);
+  while (first1 != last1) offer(*first1++, temp);
+  return temp + 1;
+}
+
+bool mycompgd(gd pr1, gd pr2) {
+  if (pr1.getg() < pr2.getg()) return true;
+  if (pr1.getg() > pr2.getg()) return false;
+  return pr1.getd() > pr2.getd();
+}
+
+int compgd(const void* p1, const void* p2) {
+  const gd& x = *static_cast<const gd*>(p1);
+  const gd& y = *static_cast<const gd*>(p2);
+  if (x.getg() < y.getg()) return -1;
+  if (x.getg() > y.getg()) return 1;
+  if constexpr (config::compgd_ties_first)
+    return x.getd() >= y.getd() ? -1 : 0;
+  else
+    return x.getd() > y.getd() ? -1 : 0;
+}
+
+void swapgd(gd& a, gd& b) {
+  gd t(a);
+  a = b;
+  b = t;
+}
+
+int partitionner(gd* tab, int debut, int dernier, int pivot, int (*comp)(const void*, const void*)) {
+  swapgd(tab[pivot], tab[dernier]);
+  int s = debut;
+  for (int i = debut; i < dernier; ++i) {
+    if (comp(&tab[i], &tab[dernier]) == -1) {
+      swapgd(tab[i], tab[s]);
+      ++s;
+    }
+  }
+  swapgd(tab[s], tab[dernier]);
+  return s;
+}
+
+// Quicksort with the first element as pivot.  It recurses into the smaller
+// part and loops over the larger one, so the stack depth stays logarithmic
+// even on runs already in order; the result is the order that `comp` fixes.
+void qsort_gd(gd* adtab, int premier, int dernier, int (*comp)(const void*, const void*)) {
+  while (premier < dernier) {
+    const int p = partitionner(adtab, premier, dernier, premier, comp);
+    if (p - premier < dernier - p) {
+      qsort_gd(adtab, premier, p - 1, comp);
+      premier = p + 1;
+    } else {
+      qsort_gd(adtab, p + 1, dernier, comp);
+      dernier = p - 1;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sums
+
+namespace {
+
+std::unique_ptr<gd[]> work_array(std::size_t count, const char* message, int code) {
+  std::unique_ptr<gd[]> w(new_array(count));
+  if (!w) {
+    if (message != nullptr) std::cout << message << std::endl;
+    throw mem_limite(code);
+  }
+  return w;
+}
+
+gd* merge_into(poly& a, poly& b, gd* out) {
+  return mymerge(a.getdata(), a.getdata() + a.getn(), b.getdata(), b.getdata() + b.getn(), out);
+}
+
+}  // namespace
+
+poly oplus(poly& poly1, poly& poly2) {
+  poly result;
+  poly z1, z2;
+  poly& a = nonempty(poly1, z1);
+  poly& b = nonempty(poly2, z2);
+  a.simpli();
+  b.simpli();
+  auto w = work_array(std::size_t{a.getn()} + b.getn(), "poly::oplus(const poly &, poly &)", 6);
+  gd* end = merge_into(a, b, w.get());
+  result.init(static_cast<unsigned int>(end - w.get()), w.get(), 3);
+  return result;
+}
+
+poly oplus(poly& poly1, poly& poly2, poly& poly3) {
+  poly result;
+  poly z1, z2, z3;
+  poly& a = nonempty(poly1, z1);
+  poly& b = nonempty(poly2, z2);
+  poly& c = nonempty(poly3, z3);
+  a.simpli();
+  b.simpli();
+  c.simpli();
+  const std::size_t ab = std::size_t{a.getn()} + b.getn();
+  auto w1 = work_array(ab, "poly::oplus(const poly &,const poly &,const poly &)", 7);
+  auto w2 = work_array(ab + c.getn(), nullptr, 7);
+  gd* end1 = merge_into(a, b, w1.get());
+  gd* end2 = mymerge(w1.get(), end1, c.getdata(), c.getdata() + c.getn(), w2.get());
+  result.init(static_cast<unsigned int>(end2 - w2.get()), w2.get(), 3);
+  return result;
+}
+
+poly oplus(poly& poly1, poly& poly2, poly& poly3, poly& poly4) {
+  static const char* const message = "poly::oplus(const poly &,const poly &,const poly &,const poly &)";
+  poly result;
+  poly z1, z2, z3, z4;
+  poly& a = nonempty(poly1, z1);
+  poly& b = nonempty(poly2, z2);
+  poly& c = nonempty(poly3, z3);
+  poly& d = nonempty(poly4, z4);
+  a.simpli();
+  b.simpli();
+  c.simpli();
+  d.simpli();
+  const std::size_t ab = std::size_t{a.getn()} + b.getn();
+  const std::size_t cd = std::size_t{c.getn()} + d.getn();
+  auto w1 = work_array(ab, message, 7);
+  auto w2 = work_array(cd, message, 7);
+  auto w3 = work_array(ab + cd, message, 7);
+  gd* end1 = merge_into(a, b, w1.get());
+  gd* end2 = merge_into(c, d, w2.get());
+  gd* end3 = mymerge(w1.get(), end1, w2.get(), end2, w3.get());
+  result.init(static_cast<unsigned int>(end3 - w3.get()), w3.get(), 3);
+  return result;
+}
+
+poly oplus(poly& poly1, const gd& gd1) {
+  poly result(gd1);
+  poly z;
+  poly& p = nonempty(poly1, z);
+  p.simpli();
+  result = oplus(result, p);
+  return result;
+}
+
+poly oplus(const gd& gd1, poly& poly1) { return oplus(poly1, gd1); }
+
+poly oplus(const gd& gd1, const gd& gd2) {
+  poly result(gd1);
+  result = oplus(result, gd2);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Products
+
+poly otimes(poly& poly1, poly& poly2) {
+  if constexpr (config::product == config::Product::pairwise) {
+    return otimes_pairwise(poly1, poly2);
+  } else {
+    poly result;
+    poly z1, z2;
+    poly& a = nonempty(poly1, z1);
+    poly& b = nonempty(poly2, z2);
+    if constexpr (config::product_simplifies_operands) {
+      a.simpli();
+      b.simpli();
+    }
+    const std::uint64_t c1 = a.getn(), c2 = b.getn();
+    const std::uint64_t count = c1 * c2;
+    if (count > config::product_limit) {
+      std::cout << config::active.product_message_head << config::product_limit
+                << config::active.product_message_tail << std::endl;
+      std::exit(1);
+    }
+    std::unique_ptr<gd[]> w(new_array(count));
+    if (!w) throw mem_limite(9);
+    for (std::uint64_t i = 0; i < c2; ++i)
+      for (std::uint64_t j = 0; j < c1; ++j)
+        w[c1 * i + j] = otimes(b.getpol(static_cast<int>(i)), a.getpol(static_cast<int>(j)));
+    result.init(static_cast<unsigned int>(count), w.get(), 0);
+    return result;
+  }
+}
+
+poly otimes(poly& poly1, const gd& gd2) {
+  poly result;
+  poly z;
+  poly& p = nonempty(poly1, z);
+  p.simpli();
+  result.getpol(0) = otimes(p.getpol(0), gd2);
+  for (unsigned int i = 1; i < p.getn(); ++i) {
+    const gd m = otimes(p.getpol(static_cast<int>(i)), gd2);
+    result(m.getg(), m.getd());
+  }
+  result.setsimple();
+  return result;
+}
+
+poly otimes(const gd& gd2, poly& poly1) { return otimes(poly1, gd2); }
+
+}  // namespace kelo
