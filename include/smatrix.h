@@ -46,16 +46,23 @@ class smatrix {
  private:
   friend struct smatrix_internal;
 
+  // One row of entries; the matrix owns a table of `row` of them.
   using row_storage = std::unique_ptr<serie[]>;
 
-  // Fills the matrix from a table of row pointers; codes table_code and
-  // row_code are thrown when storage is missing.
-  void affecte(const serie* const* tab, int ligne, int colonne, int table_code = 15, int row_code = 16);
-  void release();
+  // The one routine that fills a matrix from a table of row pointers: `tab`
+  // is indexed as tab[i][j] for the source entry (i, j).  Releases the old
+  // storage first (so the source must not lie in it), then builds ligne x
+  // colonne entries, each copied with serie::operator=.  The new storage is
+  // installed only once complete: when an allocation fails (mem_limite with
+  // table_code or row_code) or a copy throws, the matrix is left empty.
+  // Defined in smatrix.cpp, the only place that calls it.
+  template <class Table>
+  void affecte(const Table& tab, int ligne, int colonne, int table_code = 15, int row_code = 16);
+  void release();  // frees every row and the table; the matrix becomes empty
 
   int row;
   int col;
-  std::unique_ptr<row_storage[]> data;
+  std::unique_ptr<row_storage[]> data;  // null for the empty matrix
 };
 
 std::ostream& operator<<(std::ostream& flot, const smatrix& m);
