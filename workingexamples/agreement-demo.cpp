@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <iostream>
+#include <utility>
 
 #include "smatrix.h"
 #include "vars.h"
