@@ -83,24 +83,24 @@ struct Value {  // D(g) for g in [g0, g0 + d.size())
   bool operator==(const Value&) const = default;
 };
 
-Value value_of(const kelo::gd& m, std::int64_t g0, std::int64_t g1);
-Value value_of(const kelo::poly& P, std::int64_t g0, std::int64_t g1);
-Value value_of(const kelo::serie& s, std::int64_t g0, std::int64_t g1);
-Value vsum(const Value& a, const Value& b);      // pointwise max (same window)
-Value vmeet(const Value& a, const Value& b);     // pointwise min (same window)
-Value vproduct(const Value& a, const Value& b);  // max-plus convolution, windows [0, H)
-bool vleq(const Value& a, const Value& b);       // a <= b in the dioid: pointwise <=
-std::string to_string(const Value& v);           // "[g0: d d d ...]", -inf / +inf for NEG / POS
+inline Value value_of(const kelo::gd& m, std::int64_t g0, std::int64_t g1);
+inline Value value_of(const kelo::poly& P, std::int64_t g0, std::int64_t g1);
+inline Value value_of(const kelo::serie& s, std::int64_t g0, std::int64_t g1);
+inline Value vsum(const Value& a, const Value& b);      // pointwise max (same window)
+inline Value vmeet(const Value& a, const Value& b);     // pointwise min (same window)
+inline Value vproduct(const Value& a, const Value& b);  // max-plus convolution, windows [0, H)
+inline bool vleq(const Value& a, const Value& b);       // a <= b in the dioid: pointwise <=
+inline std::string to_string(const Value& v);           // "[g0: d d d ...]", -inf / +inf for NEG / POS
 
 // Random small causal operands, drawn from the given generator, stored as
 // drawn: 1..max_monomials monomials with g and d in [0, 9], in random order and
 // possibly with dominated or repeated monomials, loaded by init mode 1 (flagged
 // not simple).  Bring it to simple form first where an operation needs it
 // (prcaus).
-kelo::poly random_causal_poly(std::mt19937& rng, int max_monomials = 4);
+inline kelo::poly random_causal_poly(std::mt19937& rng, int max_monomials = 4);
 // p and q random_causal_poly(rng, 4), r.g and r.d in [1, 5], built with the
 // serie(const poly&, const poly&, const gd&) constructor: not canonicalised.
-kelo::serie random_causal_serie(std::mt19937& rng);
+inline kelo::serie random_causal_serie(std::mt19937& rng);
 
 // ---------------------------------------------------------------------------
 // Details.
@@ -265,9 +265,15 @@ inline bool vleq(const Value& a, const Value& b) {
 }
 
 inline std::string to_string(const Value& v) {
-  std::string out = "[" + std::to_string(v.g0) + ":";
-  for (std::int64_t x : v.d) out += x == NEG ? " -inf" : x == POS ? " +inf" : " " + std::to_string(x);
-  return out + "]";
+  std::string out = "[";
+  out += std::to_string(v.g0);
+  out += ':';
+  for (std::int64_t x : v.d) {
+    out += ' ';
+    out += x == NEG ? std::string("-inf") : x == POS ? std::string("+inf") : std::to_string(x);
+  }
+  out += ']';
+  return out;
 }
 
 inline kelo::poly random_causal_poly(std::mt19937& rng, int max_monomials) {

@@ -1,0 +1,506 @@
+// Periodic series: construction, assignment, equality, text forms, and the
+// canonical form (worked cases, the vertical-tail cases, and properties on
+// random series checked in value against the enumeration oracle).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "serie.h"
+#include "value.h"
+#include "vars.h"
+
+using namespace kelo;
+namespace oracle = kelo::testing;
+
+namespace {
+
+constexpr exponent INF = plus_infinity;
+constexpr exponent MINF = minus_infinity;
+
+// A series written p / q / r; an empty list stands for {epsilon}.
+struct Form {
+  std::vector<gd> p, q;
+  gd r;
+};
+
+poly raw(const std::vector<gd>& v) {  // loaded as given, flagged not simple
+  if (v.empty()) return poly();
+  poly P;
+  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
+  return P;
+}
+
+serie stored(const Form& f, int flag = 0) {
+  serie s;
+  serie_internal::set(s, raw(f.p), raw(f.q), f.r, flag);
+  return s;
+}
+
+std::string text(const serie& s) {
+  std::ostringstream out;
+  out << s;
+  return out.str();
+}
+
+std::string text(const poly& P) {
+  std::ostringstream out;
+  out << P;
+  return out.str();
+}
+
+std::string text(const Form& f) {
+  std::ostringstream out;
+  out << raw(f.p) << " / " << raw(f.q) << " /" << f.r;
+  return out.str();
+}
+
+std::string form_text(const serie& s) {
+  std::ostringstream out;
+  out << s.getp() << " / " << s.getq() << " /" << s.getr();
+  return out.str();
+}
+
+// The stored form of s is exactly f (an empty list meaning {epsilon}).
+::testing::AssertionResult has_form(const serie& s, const Form& f) {
+  const bool same = s.getp() == raw(f.p) && s.getq() == raw(f.q) && s.getr() == f.r;
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "stored " << form_text(s) << "\n  expected " << text(f);
+}
+
+const Form kZero{{}, {}, {0, 0}};
+const Form kTop{{}, {Top}, {0, 0}};
+
+// ---------------------------------------------------------------------------
+// The class
+
+TEST(Serie, DefaultIsTheZeroSeriesNotFlagged) {
+  serie s;
+  EXPECT_TRUE(has_form(s, kZero));
+  EXPECT_EQ(serie_internal::canonise(s), 0);
+  EXPECT_EQ(text(s), "eps");
+  serie c;
+  c.canon();
+  EXPECT_EQ(serie_internal::canonise(c), 1);
+  EXPECT_EQ(s == c, 1);  // the flag is not compared
+  EXPECT_TRUE(has_form(eps, kZero));
+  EXPECT_EQ(serie_internal::canonise(eps), 0);
+}
+
+TEST(Serie, TextForms) {
+  struct Case {
+    Form f;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {{{{0, 1}}, {{1, 3}, {2, 5}}, {2, 4}}, " g^0 d^1+( g^1 d^3+ g^2 d^5)[ g^2 d^4]*"},
+      {kZero, "eps"},
+      {{{}, {{3, 4}}, {0, 0}}, "( g^3 d^4)[ g^0 d^0]*"},
+      {kTop, "( g^-2147483647 d^2147483647)[ g^0 d^0]*"},
+      {{{{0, 1}}, {}, {0, 0}}, " g^0 d^1+eps"},
+      {{{{0, 0}}, {{2, INF}}, {0, INF}}, " g^0 d^0+( g^2 d^2147483647)[ g^0 d^2147483647]*"},
+      // Printed as stored: a p of two monomials, one of them epsilon, is printed.
+      {{{epsilon, {1, 1}}, {{2, 2}}, {1, 1}}, " g^2147483647 d^-2147483647+ g^1 d^1+( g^2 d^2)[ g^1 d^1]*"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(stored(c.f)), c.expected) << text(c.f);
+}
+
+TEST(Serie, FileStreamWritesTheSameCharacters) {
+  const serie a = stored({{{0, 1}}, {{1, 3}, {2, 5}}, {2, 4}});
+  const serie b = stored(kZero);
+  const std::string path = ::testing::TempDir() + "kelo_serie_text.txt";
+  {
+    std::fstream out(path, std::ios::out | std::ios::trunc);
+    ASSERT_TRUE(out.is_open());
+    out << a;
+    out << b;
+  }
+  std::ifstream in(path);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, text(a) + text(b));
+  std::remove(path.c_str());
+}
+
+TEST(Serie, FromAPolynomial) {
+  struct Case {
+    std::vector<gd> P;
+    Form expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, kZero},
+      {{{3, 4}}, {{}, {{3, 4}}, {0, 0}}},
+      {{{3, 7}, {1, 2}, {2, 5}, {2, 1}}, {{{1, 2}, {2, 5}}, {{3, 7}}, {0, 0}}},
+      // A last monomial with d = +inf makes a vertical tail, for the
+      // constructor as for the assignment.
+      {{{0, 0}, {3, INF}}, {{{0, 0}}, {{3, INF}}, {0, INF}}},
+      {{{5, 1}, {3, INF}, {7, 9}}, {{}, {{3, INF}}, {0, INF}}},
+  };
+  for (const Case& c : cases) {
+    poly P = raw(c.P);
+    serie built(P);
+    EXPECT_TRUE(has_form(built, c.expected)) << "serie(poly&) of " << text(raw(c.P));
+    EXPECT_EQ(serie_internal::canonise(built), 1);
+    // The constructor leaves its argument in simple form.
+    poly simple = raw(c.P);
+    simple.simpli();
+    EXPECT_EQ(P == simple, 1);
+
+    const poly original = raw(c.P);
+    serie assigned;
+    assigned = original;
+    EXPECT_TRUE(has_form(assigned, c.expected)) << "operator=(poly) of " << text(raw(c.P));
+    EXPECT_EQ(serie_internal::canonise(assigned), 1);
+    EXPECT_EQ(original == raw(c.P), 1);  // the assignment copies
+    EXPECT_EQ(built == assigned, 1);
+    EXPECT_EQ(text(built), text(assigned));
+
+    // It is the canonical form: canon() with the flag cleared keeps it.
+    serie again(built);
+    serie_internal::set_canonise(again, 0);
+    again.canon();
+    EXPECT_TRUE(has_form(again, c.expected)) << "canon() of " << text(raw(c.P));
+  }
+}
+
+TEST(Serie, TopPolynomialStaysTheTopSeries) {
+  poly P(Top);
+  serie s(P);
+  EXPECT_TRUE(has_form(s, kTop));
+}
+
+TEST(Serie, FromAMonomialStoresItUnchanged) {
+  for (const gd& m : {gd(3, 4), gd(INF, 5), epsilon, Top, gd(-2, MINF)}) {
+    serie s(m);
+    EXPECT_TRUE(has_form(s, {{}, {m}, {0, 0}})) << m;
+    EXPECT_EQ(serie_internal::canonise(s), 1);
+    serie t;
+    t = m;
+    EXPECT_TRUE(has_form(t, {{}, {m}, {0, 0}})) << m;
+    EXPECT_EQ(serie_internal::canonise(t), 1);
+  }
+  serie s(gd(1, 1));
+  s = s.getq().getpol(0);  // a monomial of the series itself
+  EXPECT_TRUE(has_form(s, {{}, {{1, 1}}, {0, 0}}));
+}
+
+TEST(Serie, CopiesKeepValueAndFlag) {
+  serie a = stored({{{0, 1}}, {{1, 3}, {2, 5}}, {2, 4}}, 0);
+  serie b(a);
+  EXPECT_EQ(b == a, 1);
+  EXPECT_EQ(serie_internal::canonise(b), 0);
+  a.canon();
+  serie c;
+  c = a;
+  EXPECT_EQ(c == a, 1);
+  EXPECT_EQ(serie_internal::canonise(c), 1);
+  // Deep copies: changing the copy leaves the source alone.
+  c.getp() = poly(gd(7, 7));
+  EXPECT_EQ(c == a, 0);
+  EXPECT_TRUE(has_form(a, {{}, {{0, 1}}, {1, 2}}));
+  c = c;
+  EXPECT_TRUE(has_form(c, {{{7, 7}}, {{0, 1}}, {1, 2}}));
+  // Writing through the accessors leaves the flag as it was.
+  EXPECT_EQ(serie_internal::canonise(c), 1);
+}
+
+TEST(Serie, EqualityComparesStoredFields) {
+  const Form f{{{0, 1}}, {{1, 3}}, {1, 2}};
+  const serie base = stored(f);
+  struct Case {
+    Form other;
+    int equal;
+  };
+  const std::vector<Case> cases = {
+      {f, 1},
+      {{{{0, 1}}, {{1, 3}}, {2, 4}}, 0},
+      {{{{0, 2}}, {{1, 3}}, {1, 2}}, 0},
+      {{{{0, 1}}, {{1, 3}, {2, 5}}, {1, 2}}, 0},
+      {{{}, {{0, 1}, {1, 3}}, {1, 2}}, 0},  // another stored form (not the same value either)
+  };
+  for (const Case& c : cases) EXPECT_EQ(base == stored(c.other, 1), c.equal) << text(c.other);
+}
+
+TEST(Serie, PeriodCheck) {
+  const std::vector<gd> refused = {gd(0, -1), gd(-1, 0), Top, epsilon};
+  const Form before{{{0, 1}}, {{1, 3}}, {1, 2}};
+  poly p1(gd(0, 0)), q1(gd(1, 1));
+  const gd v1[] = {gd(0, 0)};
+  const gd v2[] = {gd(1, 1)};
+  for (const gd& r : refused) {
+    auto expect_code_0 = [&](auto&& call, const char* what) {
+      serie s = stored(before, 1);
+      try {
+        call(s);
+        ADD_FAILURE() << what << " accepted the period" << r;
+      } catch (const taille_incorrecte& err) {
+        EXPECT_EQ(err.erreur, 0);
+      }
+      EXPECT_TRUE(has_form(s, before)) << what << " changed the series";
+      EXPECT_EQ(serie_internal::canonise(s), 1) << what;
+    };
+    expect_code_0([&](serie& s) { s.init(p1, q1, r); }, "init(poly, poly, gd)");
+    expect_code_0([&](serie& s) { s.init(1, 1, v1, v2, r); }, "init(arrays)");
+    expect_code_0([&](serie& s) { s.init(gd(0, 0), gd(1, 1), r); }, "init(gd, gd, gd)");
+    expect_code_0([&](serie& s) { s.init(p1, gd(1, 1), r); }, "init(poly, gd, gd)");
+    expect_code_0([&](serie& s) { s.init(gd(0, 0), q1, r); }, "init(gd, poly, gd)");
+    expect_code_0([&](serie&) { serie t(p1, q1, r); }, "serie(poly, poly, gd)");
+    expect_code_0([&](serie&) { serie t(1, 1, v1, v2, r); }, "serie(arrays)");
+  }
+  serie s;
+  s.init(p1, q1, gd(0, 0));  // (0, 0) is accepted
+  EXPECT_TRUE(has_form(s, {{{0, 0}}, {{1, 1}}, {0, 0}}));
+}
+
+TEST(Serie, ConstructorAndInitForms) {
+  const poly P = raw({{1, 3}, {0, 0}});  // not in simple form
+  const poly Q = raw({{2, 5}});
+  {
+    serie s(P, Q, gd(2, 4));  // copied unchanged, not canonicalised
+    EXPECT_EQ(s.getp() == P, 1);
+    EXPECT_EQ(s.getq() == Q, 1);
+    EXPECT_EQ(serie_internal::canonise(s), 0);
+  }
+  const Form canonical{{{0, 0}, {1, 3}}, {{2, 5}}, {2, 4}};  // already canonical once simplified
+  {
+    serie s;
+    s.init(P, Q, gd(2, 4));
+    EXPECT_TRUE(has_form(s, canonical));
+    EXPECT_EQ(serie_internal::canonise(s), 1);
+    EXPECT_EQ(P == raw({{1, 3}, {0, 0}}), 1);  // the caller's polynomials are not changed
+  }
+  {
+    const gd v1[] = {gd(1, 3), gd(0, 0)};
+    const gd v2[] = {gd(2, 5)};
+    serie built(2, 1, v1, v2, gd(2, 4));
+    EXPECT_TRUE(has_form(built, canonical));
+    serie s;
+    s.init(2, 1, v1, v2, gd(2, 4));
+    EXPECT_TRUE(has_form(s, canonical));
+  }
+  {
+    serie s;
+    s.init(gd(0, 0), gd(3, 3), gd(3, 3));
+    EXPECT_TRUE(has_form(s, {{}, {{0, 0}}, {3, 3}}));
+    s.init(raw({{0, 0}, {1, 3}}), gd(2, 5), gd(2, 4));
+    EXPECT_TRUE(has_form(s, canonical));
+    s.init(gd(0, 1), raw({{1, 3}, {2, 5}}), gd(2, 4));
+    EXPECT_TRUE(has_form(s, {{}, {{0, 1}}, {1, 2}}));
+  }
+}
+
+TEST(Serie, InitWithItsOwnFieldsCanonicalisesInPlace) {
+  serie s = stored({{}, {{0, 0}, {1, 3}, {2, 5}}, {2, 4}}, 1);
+  s.init(s.getp(), s.getq(), s.getr());
+  EXPECT_TRUE(has_form(s, {{{0, 0}}, {{1, 3}}, {1, 2}}));
+  EXPECT_EQ(serie_internal::canonise(s), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Canonical form: worked cases
+
+struct CanonCase {
+  const char* what;
+  Form in, out;
+};
+
+void check_canon(const std::vector<CanonCase>& cases) {
+  for (const CanonCase& c : cases) {
+    serie s = stored(c.in);
+    s.canon();
+    EXPECT_TRUE(has_form(s, c.out)) << c.what << ": " << text(c.in);
+    EXPECT_EQ(serie_internal::canonise(s), 1) << c.what;
+    // Once more with the flag cleared: nothing changes.
+    serie_internal::set_canonise(s, 0);
+    s.canon();
+    EXPECT_TRUE(has_form(s, c.out)) << c.what << " (second canon)";
+  }
+}
+
+TEST(Canon, ProperPeriods) {
+  check_canon({
+      {"fold, halve the period, pull back", {{}, {{0, 0}, {1, 3}, {2, 5}}, {2, 4}}, {{{0, 0}}, {{1, 3}}, {1, 2}}},
+      {"two pull-backs empty p", {{{0, 1}}, {{1, 3}, {2, 5}}, {2, 4}}, {{}, {{0, 1}}, {1, 2}}},
+      {"prune by the pattern's own period", {{}, {{0, 0}, {3, 1}}, {2, 2}}, {{}, {{0, 0}}, {2, 2}}},
+      {"prune, then fold what is left", {{}, {{0, 0}, {1, 5}, {3, 6}}, {2, 2}}, {{{0, 0}}, {{1, 5}}, {2, 2}}},
+      {"(1,1) fails, (2,2) reduces", {{}, {{0, 0}, {2, 2}}, {4, 4}}, {{}, {{0, 0}}, {2, 2}}},
+      {"a reduction by 3", {{}, {{0, 0}, {1, 2}, {3, 3}, {4, 5}, {6, 6}, {7, 8}}, {9, 9}},
+       {{}, {{0, 0}, {1, 2}}, {3, 3}}},
+      {"pattern not repeated: no reduction", {{}, {{0, 0}, {1, 2}}, {4, 4}}, {{}, {{0, 0}, {1, 2}}, {4, 4}}},
+      {"a one-monomial pattern keeps its period", {{}, {{0, 0}}, {4, 6}}, {{}, {{0, 0}}, {4, 6}}},
+      {"push the pattern past p", {{{5, 1}, {6, 10}}, {{4, 5}}, {1, 1}}, {{{4, 5}, {5, 6}, {6, 10}}, {{10, 11}}, {1, 1}}},
+      {"already canonical",
+       {{{10, 7}, {14, 8}, {15, 11}, {17, 14}, {19, 16}, {20, 18}},
+        {{23, 30}, {26, 34}, {30, 38}, {31, 41}, {35, 43}, {38, 46}, {41, 49}, {42, 53}},
+        {22, 25}},
+       {{{10, 7}, {14, 8}, {15, 11}, {17, 14}, {19, 16}, {20, 18}},
+        {{23, 30}, {26, 34}, {30, 38}, {31, 41}, {35, 43}, {38, 46}, {41, 49}, {42, 53}},
+        {22, 25}}},
+      {"pull back into an empty p", {{{0, 0}}, {{3, 3}}, {3, 3}}, {{}, {{0, 0}}, {3, 3}}},
+      {"the tail of p absorbed by q", {{{0, 0}, {2, 1}}, {{1, 4}}, {2, 5}}, {{{0, 0}}, {{1, 4}}, {2, 5}}},
+      {"unsorted operands are simplified first", {{{1, 1}, {0, 0}}, {{3, 2}, {2, 2}}, {5, 5}},
+       {{{0, 0}, {1, 1}}, {{2, 2}}, {5, 5}}},
+  });
+}
+
+TEST(Canon, SpecialKinds) {
+  check_canon({
+      {"zero p and q", kZero, kZero},
+      {"Top in p", {{{0, 0}, Top}, {{1, 1}}, {1, 1}}, kTop},
+      {"Top in q", {{{0, 0}}, {Top}, {2, 3}}, kTop},
+      {"zero q: the polynomial p", {{{2, 3}, {0, 0}}, {}, {1, 1}}, {{{0, 0}}, {{2, 3}}, {0, 0}}},
+      {"period (2,0)", {{{0, 0}, {5, 3}}, {{1, 2}}, {2, 0}}, {{{0, 0}, {1, 2}}, {{5, 3}}, {0, 0}}},
+      {"period (+inf,3)", {{{0, 0}}, {{1, 2}}, {INF, 3}}, {{{0, 0}}, {{1, 2}}, {0, 0}}},
+      {"period (0,0)", {{{3, 3}}, {{1, 1}}, {0, 0}}, {{{1, 1}}, {{3, 3}}, {0, 0}}},
+      {"period (0,7)", {{{0, 0}, {5, 3}}, {{1, 2}}, {0, 7}}, {{{0, 0}}, {{1, INF}}, {0, INF}}},
+      {"period (2,+inf)", {{{0, 0}}, {{1, 2}}, {2, INF}}, {{{0, 0}, {1, 2}}, {{3, INF}}, {0, INF}}},
+      {"period (2,+inf) cuts p", {{{0, 0}, {4, 9}}, {{1, 2}}, {2, INF}}, {{{0, 0}, {1, 2}}, {{3, INF}}, {0, INF}}},
+  });
+}
+
+// Series with a monomial d = +inf in p or q: the canonical form is the
+// vertical tail of the whole value, the period's contribution included.
+TEST(Canon, VerticalMonomialKeepsTheValue) {
+  check_canon({
+      {"proper period unrolled below the vertical", {{}, {{0, 0}, {3, INF}}, {1, 1}},
+       {{{0, 0}, {1, 1}, {2, 2}}, {{3, INF}}, {0, INF}}},
+      {"vertical in p, proper period", {{{4, INF}}, {{0, 0}}, {1, 2}},
+       {{{0, 0}, {1, 2}, {2, 4}, {3, 6}}, {{4, INF}}, {0, INF}}},
+      {"vertical in p before q's copies", {{{0, 1}, {1, INF}}, {{0, 0}}, {3, 3}}, {{{0, 1}}, {{1, INF}}, {0, INF}}},
+      {"period (0,3) turns q[0] vertical", {{{1, INF}}, {{0, 0}}, {0, 3}}, {{}, {{0, INF}}, {0, INF}}},
+      {"period (2,+inf) before q's vertical", {{}, {{0, 0}, {5, INF}}, {2, INF}}, {{{0, 0}}, {{2, INF}}, {0, INF}}},
+      {"period (9,+inf) after q's vertical", {{}, {{0, 0}, {5, INF}}, {9, INF}}, {{{0, 0}}, {{5, INF}}, {0, INF}}},
+      {"unit period (0,0)", {{{0, 0}}, {{3, INF}}, {0, 0}}, {{{0, 0}}, {{3, INF}}, {0, INF}}},
+      {"unit period (4,0)", {{{0, 0}, {3, INF}}, {{1, 1}}, {4, 0}}, {{{0, 0}, {1, 1}}, {{3, INF}}, {0, INF}}},
+      {"unit period (+inf,2)", {{{0, 0}}, {{3, INF}}, {INF, 2}}, {{{0, 0}}, {{3, INF}}, {0, INF}}},
+      {"zero q: a vertical tail", {{{0, 0}, {3, INF}}, {}, {1, 1}}, {{{0, 0}}, {{3, INF}}, {0, INF}}},
+      {"vertical tail form is kept", {{{0, 0}}, {{2, INF}}, {0, INF}}, {{{0, 0}}, {{2, INF}}, {0, INF}}},
+  });
+}
+
+// Exponents near the 32-bit limits: the pruning test and the fold's counts
+// are exact, and nothing here is undefined behaviour (the sanitizer build
+// checks that).
+TEST(Canon, LargeExponents) {
+  const exponent big = 2000000000;
+  check_canon({
+      // q[1] is absorbed by q[0].r^k with k = 2: q[0].d + 2 r.d overflows 32 bits.
+      {"pruning compares in 64 bits", {{}, {{0, 0}, {2, big}}, {1, big}}, {{}, {{0, 0}}, {1, big}}},
+      {"a far monomial absorbed exactly at the bound", {{}, {{0, 0}, {big, big}}, {1000000000, 1000000000}},
+       {{}, {{0, 0}}, {1000000000, 1000000000}}},
+      {"a wide pattern folds", {{}, {{0, 0}, {big, big + 1}}, {1000000000, 1000000000}},
+       {{{0, 0}, {1000000000, 1000000000}}, {{big, big + 1}}, {1000000000, 1000000000}}},
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Canonical form: properties on random series
+
+// The invariants of the canonical form, checked on the stored fields.  Returns
+// an empty string when they hold, else what fails.
+std::string canonical_violation(const serie& s) {
+  const poly& p = s.getp();
+  const poly& q = s.getq();
+  const gd& r = s.getr();
+  auto is_eps = [](const poly& P) { return P.getn() == 1 && P.getpol(0) == epsilon; };
+  auto staircase = [](const poly& P) {
+    for (unsigned int i = 0; i < P.getn(); ++i) {
+      const gd& m = P.getpol(static_cast<int>(i));
+      if (m.getg() == INF || m.getg() == MINF || m.getd() == MINF) return false;
+      if (m.getd() == INF && i + 1 != P.getn()) return false;
+      if (i > 0) {
+        const gd& prev = P.getpol(static_cast<int>(i) - 1);
+        if (!(prev.getg() < m.getg() && prev.getd() < m.getd())) return false;
+      }
+    }
+    return true;
+  };
+  if (serie_internal::canonise(s) != 1) return "not flagged";
+  if (!(is_eps(p) || staircase(p))) return "p not simple";
+  if (q.getn() == 1 && q.getpol(0) == Top) return is_eps(p) && r == gd(0, 0) ? "" : "bad Top series";
+  if (is_eps(q)) return is_eps(p) && r == gd(0, 0) ? "" : "bad zero series";
+  if (!staircase(q)) return "q not simple";
+  const gd q0 = q.getpol(0), ql = q.getpol(static_cast<int>(q.getn()) - 1);
+  const gd pl = p.getpol(static_cast<int>(p.getn()) - 1);
+  if (!is_eps(p) && !(pl.getg() < q0.getg() && pl.getd() < q0.getd())) return "p not before q";
+  if (r == gd(0, 0) || r == gd(0, INF)) {
+    if (q.getn() != 1) return "polynomial or vertical tail with a long q";
+    if ((q0.getd() == INF) != (r == gd(0, INF))) return "period does not match the last monomial";
+    return "";
+  }
+  if (!(r.getg() > 0 && r.getg() < INF && r.getd() > 0 && r.getd() < INF)) return "unexpected period";
+  if (!(ql.getg() - q0.getg() < r.getg() && ql.getd() - q0.getd() < r.getd())) return "pattern exceeds the period";
+  if (!is_eps(p) && ql == otimes(pl, r)) return "pattern could start earlier";
+  // Minimal period: no common divisor n >= 2 of r.g and r.d such that q is
+  // its first window of (r.g / n, r.d / n) repeated n times.
+  for (exponent n = 2; n <= r.getg() && n <= r.getd(); ++n) {
+    if (r.getg() % n != 0 || r.getd() % n != 0) continue;
+    const exponent nu = r.getg() / n, tau = r.getd() / n;
+    std::vector<gd> window, repeated;
+    for (unsigned int i = 0; i < q.getn(); ++i) {
+      const gd& m = q.getpol(static_cast<int>(i));
+      if (m.getg() - q0.getg() < nu && m.getd() - q0.getd() < tau) window.push_back(m);
+    }
+    for (exponent k = 0; k < n; ++k)
+      for (const gd& m : window) repeated.push_back(otimes(m, gd(nu * k, tau * k)));
+    bool same = repeated.size() == q.getn();
+    for (unsigned int i = 0; same && i < q.getn(); ++i) same = repeated[i] == q.getpol(static_cast<int>(i));
+    if (same) return "period not minimal (divisor " + std::to_string(n) + ")";
+  }
+  return "";
+}
+
+constexpr std::int64_t kHorizon = 90;
+
+oracle::Value value(const serie& s) { return oracle::value_of(s, 0, kHorizon); }
+
+std::string show(const oracle::Value& v) {
+  std::ostringstream out;
+  for (std::int64_t d : v.d) out << ' ' << (d == oracle::NEG ? "-inf" : d == oracle::POS ? "+inf" : std::to_string(d));
+  return out.str();
+}
+
+// Random series of every kind of period, some with a monomial d = +inf.
+serie random_any_serie(std::mt19937& rng) {
+  std::uniform_int_distribution<int> pick(0, 9);
+  poly p = oracle::random_causal_poly(rng, 4);
+  poly q = oracle::random_causal_poly(rng, 4);
+  std::uniform_int_distribution<exponent> period(1, 5), small(0, 9);
+  if (pick(rng) == 0) p.getpol(static_cast<int>(p.getn()) - 1) = gd(small(rng), INF);
+  if (pick(rng) == 0) q.getpol(0) = gd(small(rng), INF);
+  if (pick(rng) == 0) q = poly();
+  gd r(period(rng), period(rng));
+  switch (pick(rng)) {
+    case 0: r = gd(0, 0); break;
+    case 1: r = gd(0, INF); break;
+    case 2: r = gd(0, period(rng)); break;
+    case 3: r = gd(period(rng), INF); break;
+    case 4: r = gd(INF, period(rng)); break;
+    case 5: r = gd(period(rng), 0); break;
+    default: break;  // a proper period
+  }
+  return serie(p, q, r);
+}
+
+TEST(CanonProperty, KeepsTheValueAndReachesTheCanonicalForm) {
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    serie s = round % 2 == 0 ? oracle::random_causal_serie(rng) : random_any_serie(rng);
+    const std::string before = form_text(s);
+    const oracle::Value v0 = value(s);
+    s.canon();
+    ASSERT_EQ(show(value(s)), show(v0)) << "canon() of " << before;
+    ASSERT_EQ(canonical_violation(s), "") << "canon() of " << before << " gave " << form_text(s);
+    serie again(s);
+    serie_internal::set_canonise(again, 0);
+    again.canon();
+    ASSERT_EQ(again == s, 1) << "canon() of canonical " << form_text(s) << " gave " << form_text(again);
+  }
+}
+
+}  // namespace
