@@ -205,9 +205,8 @@ void serie::canon() {
         if (g < start) start = g;
       } else {
         // The copies q.r^k that begin before the vertical contribute their
-        // monomials below it.
-        // (The start of each copy is followed exactly, in 64 bits, so that
-        // the loop ends even where the copies' exponents wrap around.)
+        // monomials below it.  The start of each copy is followed exactly,
+        // in 64 bits, so the loop ends even where the exponents wrap around.
         poly copy = otimes(q, r);
         for (std::int64_t g = wide(first(q).getg()) + wide(r.getg()); g < wide(start); g += wide(r.getg())) {
           sum = oplus(sum, copy);
