@@ -142,6 +142,10 @@ serie monomial_odot(const gd& m, serie& s2) {
 // ---------------------------------------------------------------------------
 // Greatest lower bound
 
+// The meet of a series and a polynomial.  P is brought to simple form and s
+// to canonical form in place (values unchanged).  P zero or s zero: the zero
+// series; P Top: a copy of s; s Top: the series of P.  Otherwise the result
+// is canonical: a polynomial series when s is one or P ends at a finite d.
 serie inf(serie& s, poly& P0) {
   poly zero;
   poly& P = nonempty(P0, zero);
@@ -203,20 +207,26 @@ serie inf(serie& s, poly& P0) {
   return oplus(result, O);
 }
 
+// The same with the operands exchanged.
 serie inf(poly& P, serie& s) { return inf(s, P); }
 
+// The meet with the one-monomial polynomial {m}; s is canonicalised in place.
 serie inf(const gd& m, serie& s) {
   poly P;
   P = m;
   return inf(s, P);
 }
 
+// The same with the operands exchanged.
 serie inf(serie& s, const gd& m) {
   poly P;
   P = m;
   return inf(s, P);
 }
 
+// The meet of two series, s1 then s2 canonicalised in place.  A zero operand
+// gives the zero series (before any Top); a Top operand returns a copy of the
+// other one as it is stored.  Otherwise the result is canonical.
 serie inf(serie& s1, serie& s2) {
   s1.canon();
   s2.canon();
@@ -331,20 +341,32 @@ serie inf(serie& s1, serie& s2) {
 // ---------------------------------------------------------------------------
 // Residuation
 
+// The residuation s / m, monomial by monomial with the period kept; s is read
+// as stored (not canonicalised).  The result is canonicalised; by epsilon it
+// is the Top series.
 serie frac(serie& s, const gd& m) {
   return divide_by_monomial(s, m, [](const gd& a, const gd& b) { return frac(a, b); });
 }
 
+// The dual residuation of s by m, built like frac(s, m) with the monomial
+// dual residuation; s is read as stored.
 serie Dualfrac(serie& s, const gd& m) {
   return divide_by_monomial(s, m, [](const gd& a, const gd& b) { return Dualfrac(a, b); });
 }
 
+// The residuation by the series of the polynomial P (a vertical tail when P
+// ends at d = +inf); P is not changed, s is canonicalised in place.
 serie frac(serie& s, poly& P) {
   serie T;
   T = P;
   return frac(s, T);
 }
 
+// The residuation s1 / s2, the greatest x with x (x) s2 <= s1; s1 then s2
+// canonicalised in place.  s1 Top or s2 zero: the Top series; s1 zero or s2
+// Top: the zero series; so is every pair whose divisor outgrows the
+// numerator (a polynomial by a series with a period, a proper series by a
+// vertical tail or by one of smaller slope).
 serie frac(serie& s1, serie& s2) {
   s1.canon();
   s2.canon();
@@ -454,6 +476,13 @@ serie frac(serie& s1, serie& s2) {
 // ---------------------------------------------------------------------------
 // odot and causal projection
 
+// The odot product of two series.  In the build with the general odot, that
+// one.  Otherwise the restricted one: a first operand holding more than one
+// monomial in p or q (as stored) gets a two-line warning on the standard
+// output; s1 is canonicalised in place.  A Top operand (s1 canonical, s2 as
+// stored) gives the Top series, not flagged canonical; a first operand of
+// one monomial m gives the odot m (.) s2 (s2 canonicalised in place; zero
+// before Top); any other first operand the product s1 (x) s2.
 serie odot(serie& s1, serie& s2) {
   if constexpr (config::odot == config::Odot::general) {
     return odot_general(s1, s2);
@@ -477,6 +506,10 @@ serie odot(serie& s1, serie& s2) {
   }
 }
 
+// The causal projection: the greatest series below s with no negative
+// exponent (a monomial with g < 0 and d >= 0 counts as (0, d)).  s is
+// canonicalised in place; the result is canonical.  The Top series gives the
+// vertical tail (0, +inf).
 serie prcaus(serie& s) {
   s.canon();
   serie result(s);

@@ -36,6 +36,9 @@ bool polynomial_blocks(std::size_t size) {
   return size % (kelo::config::poly_block * sizeof(kelo::gd)) == 0;
 }
 void* allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+// Out of line, so that the compiler does not pair a free() with the
+// operator new it came from.
+[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
 }  // namespace fault
 
 void* operator new(std::size_t size) {
@@ -54,12 +57,12 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   }
   return fault::allocate(size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { fault::release(p); }
+void operator delete[](void* p) noexcept { fault::release(p); }
+void operator delete(void* p, std::size_t) noexcept { fault::release(p); }
+void operator delete[](void* p, std::size_t) noexcept { fault::release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { fault::release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { fault::release(p); }
 
 using namespace kelo;
 namespace kv = kelo::testing;
@@ -131,11 +134,10 @@ std::string mono_text(const gd& m) { return sum_text({m}); }
 
 // The listing of a matrix whose entries have the given texts.
 std::string listing_of(const std::vector<std::vector<std::string>>& entries) {
-  std::string out;
+  std::ostringstream out;
   for (std::size_t i = 0; i < entries.size(); ++i)
-    for (std::size_t j = 0; j < entries[i].size(); ++j)
-      out += "[" + std::to_string(i) + "," + std::to_string(j) + "] = " + entries[i][j] + "\n";
-  return out;
+    for (std::size_t j = 0; j < entries[i].size(); ++j) out << "[" << i << "," << j << "] = " << entries[i][j] << "\n";
+  return out.str();
 }
 
 int rows(const smatrix& m) { return smatrix_internal::rows(m); }
@@ -570,14 +572,9 @@ TEST(SmatrixOperations, EntriesAgreeWithMonomialArithmetic) {
     for (int k = 0; k < inner; ++k) terms.push_back(term(k));
     return sum_text(terms);
   };
-  const auto odot_term = [](const gd& x, const gd& y) {
-    // The restricted odot is the product of the two series; the general one
-    // the odot of the monomials.
-    if constexpr (config::odot == config::Odot::restricted)
-      return otimes(x, y);
-    else
-      return odot(x, y);
-  };
+  // The odot of two monomial series is the series of the odot of the
+  // monomials, in the restricted odot and in the general one.
+  const auto odot_term = [](const gd& x, const gd& y) { return odot(x, y); };
   const std::vector<Case> cases = {
       {"oplus", oplus, nullptr, 2, 3, 2, 3, 2, 3, 0,
        [](int i, int j, int) { return sum_text({entry_a(i, j), entry_b(i, j)}); }},

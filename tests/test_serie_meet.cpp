@@ -1,0 +1,628 @@
+// Greatest lower bound, residuation, odot product and causal projection of
+// periodic series: worked cases as tables, and properties checked in value
+// against the enumeration oracle on small random series.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "serie.h"
+#include "value.h"
+#include "vars.h"
+
+using namespace kelo;
+namespace oracle = kelo::testing;
+
+namespace {
+
+constexpr exponent INF = plus_infinity;
+
+// A series written p / q / r; an empty list stands for {epsilon}.
+struct Form {
+  std::vector<gd> p, q;
+  gd r;
+};
+
+poly raw(const std::vector<gd>& v) {  // loaded as given, flagged not simple
+  if (v.empty()) return poly();
+  poly P;
+  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
+  return P;
+}
+
+serie stored(const Form& f, int flag = 0) {
+  serie s;
+  serie_internal::set(s, raw(f.p), raw(f.q), f.r, flag);
+  return s;
+}
+
+std::string text(const serie& s) {
+  std::ostringstream out;
+  out << s.getp() << " / " << s.getq() << " /" << s.getr();
+  return out.str();
+}
+
+std::string text(const Form& f) { return text(stored(f)); }
+
+// The stored form and the flag (1 unless said otherwise) of a result.
+::testing::AssertionResult has_form(const serie& s, const Form& f, int flag = 1) {
+  const bool same = s.getp() == raw(f.p) && s.getq() == raw(f.q) && s.getr() == f.r;
+  if (same && serie_internal::canonise(s) == flag) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "stored " << text(s) << " (flag " << serie_internal::canonise(s)
+                                       << ")\n  expected " << text(f) << " (flag " << flag << ")";
+}
+
+::testing::AssertionResult same_form(const serie& a, const serie& b) {
+  if (a == b && serie_internal::canonise(a) == serie_internal::canonise(b))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << text(a) << " (flag " << serie_internal::canonise(a) << ")  vs  "
+                                       << text(b) << " (flag " << serie_internal::canonise(b) << ")";
+}
+
+const Form kZero{{}, {}, {0, 0}};
+const Form kTop{{}, {Top}, {0, 0}};
+const Form kDiag{{}, {{0, 0}}, {1, 1}};  // gamma^k delta^k for every k >= 0
+
+// ---------------------------------------------------------------------------
+// Greatest lower bound: worked cases
+
+TEST(SerieInf, WithPolynomial) {
+  struct Case {
+    const char* what;
+    Form s;
+    std::vector<gd> P;
+    Form result;
+  };
+  const std::vector<Case> cases = {
+      {"vertical tail, meet ends finite", {{}, {{2, INF}}, {0, INF}}, {{1, 5}, {3, 9}}, {{{2, 5}}, {{3, 9}}, {0, 0}}},
+      {"vertical tail, meet stays vertical", {{}, {{2, INF}}, {0, INF}}, {{1, 5}, {4, INF}},
+       {{{2, 5}}, {{4, INF}}, {0, INF}}},
+      {"proper period, P ends finite", kDiag, {{0, 5}},
+       {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{5, 5}}, {0, 0}}},
+      {"proper period, P ends vertical", kDiag, {{0, 5}, {3, INF}}, kDiag},
+      {"proper period with a transient, cut inside the pattern", {{{0, 1}}, {{2, 4}, {3, 5}}, {2, 3}}, {{1, 7}},
+       {{{1, 1}, {2, 4}, {3, 5}}, {{4, 7}}, {0, 0}}},
+      {"polynomial series", {{{0, 3}}, {{4, 8}}, {0, 0}}, {{2, 6}}, {{{2, 3}}, {{4, 6}}, {0, 0}}},
+      {"polynomial series and a vertical P stay a polynomial", {{}, {{1, 2}}, {0, 0}}, {{0, 1}, {5, INF}},
+       {{{1, 1}}, {{5, 2}}, {0, 0}}},
+      {"zero polynomial", kDiag, {epsilon}, kZero},
+      {"zero series", kZero, {{1, 1}}, kZero},
+      {"Top polynomial: the series, canonicalised", {{{0, 0}}, {{3, 3}}, {3, 3}}, {Top}, {{}, {{0, 0}}, {3, 3}}},
+      {"Top series: the series of P", kTop, {{3, 9}, {1, 5}}, {{{1, 5}}, {{3, 9}}, {0, 0}}},
+      {"Top series, P ends vertical", kTop, {{1, 5}, {4, INF}}, {{{1, 5}}, {{4, INF}}, {0, INF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // inf(serie&, poly&), inf(poly&, serie&), and the monomial overloads
+    // when P is one monomial.
+    {
+      serie s = stored(c.s);
+      poly P = raw(c.P);
+      EXPECT_TRUE(has_form(inf(s, P), c.result));
+    }
+    {
+      serie s = stored(c.s);
+      poly P = raw(c.P);
+      EXPECT_TRUE(has_form(inf(P, s), c.result));
+    }
+    if (c.P.size() == 1) {
+      serie s1 = stored(c.s), s2 = stored(c.s);
+      EXPECT_TRUE(has_form(inf(c.P[0], s1), c.result));
+      EXPECT_TRUE(has_form(inf(s2, c.P[0]), c.result));
+    }
+  }
+}
+
+TEST(SerieInf, TwoSeries) {
+  struct Case {
+    const char* what;
+    Form a, b, result;
+    int flag;
+  };
+  const Form vertical_tail_poly{{{1, 2}}, {{3, INF}}, {0, 0}};  // flagged canonical as stored
+  const std::vector<Case> cases = {
+      {"two vertical tails", {{}, {{2, INF}}, {0, INF}}, {{}, {{5, INF}}, {0, INF}}, {{}, {{5, INF}}, {0, INF}}, 1},
+      {"polynomial and vertical tail", {{{0, 2}}, {{4, 6}}, {0, 0}}, {{}, {{1, INF}}, {0, INF}},
+       {{{1, 2}}, {{4, 6}}, {0, 0}}, 1},
+      {"vertical tail and proper period", {{}, {{3, INF}}, {0, INF}}, kDiag, {{}, {{3, 3}}, {1, 1}}, 1},
+      {"proper period and vertical tail", kDiag, {{}, {{3, INF}}, {0, INF}}, {{}, {{3, 3}}, {1, 1}}, 1},
+      {"different slopes, A the second", kDiag, {{}, {{0, 0}}, {1, 2}}, kDiag, 1},
+      {"different slopes, A the first", {{}, {{0, 0}}, {1, 2}}, kDiag, kDiag, 1},
+      {"different slopes, the cut before B's pattern survives", {{}, {{0, 0}}, {1, 2}}, {{}, {{0, 3}}, {1, 1}},
+       {{{0, 0}, {1, 2}, {2, 4}}, {{3, 6}}, {1, 1}}, 1},
+      {"equal slopes, common period", kDiag, {{}, {{0, 1}}, {2, 2}}, kDiag, 1},
+      {"equal slopes, shifted copies", {{}, {{0, 0}}, {2, 2}}, {{}, {{1, 0}}, {2, 2}}, {{}, {{1, 0}}, {2, 2}}, 1},
+      {"zero and Top", kZero, kTop, kZero, 1},
+      {"Top and zero", kTop, kZero, kZero, 1},
+      {"Top and a series: the series, canonicalised", kTop, {{{0, 0}}, {{3, 3}}, {3, 3}}, {{}, {{0, 0}}, {3, 3}}, 1},
+      {"a series and Top", {{{0, 0}}, {{3, 3}}, {3, 3}}, kTop, {{}, {{0, 0}}, {3, 3}}, 1},
+  };
+  for (const Case& c : cases) {
+    serie a = stored(c.a), b = stored(c.b);
+    EXPECT_TRUE(has_form(inf(a, b), c.result, c.flag)) << c.what;
+  }
+  // A Top operand returns the other one in its stored form, even one that
+  // canon() would write differently.
+  serie top = stored(kTop), kept = stored(vertical_tail_poly, 1);
+  EXPECT_TRUE(has_form(inf(top, kept), vertical_tail_poly));
+}
+
+// Periods (99999998, 99999999) and (99999999, 100000000) have the same double
+// slope, but the first is the smaller: the meet takes the different-slope
+// path, where k = 0 here, and the second series, which starts below the
+// first and grows more slowly, is the meet everywhere.
+TEST(SerieInf, SlopesAreComparedExactly) {
+  ASSERT_EQ(99999998.0 / 99999999.0, 99999999.0 / 100000000.0);
+  const Form slower{{}, {{0, -99999999}}, {99999999, 100000000}};
+  const Form faster{{}, {{0, 0}}, {99999998, 99999999}};
+  for (const bool exchanged : {false, true}) {
+    serie a = stored(exchanged ? faster : slower), b = stored(exchanged ? slower : faster);
+    EXPECT_TRUE(has_form(inf(a, b), slower)) << (exchanged ? "exchanged" : "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Residuation: worked cases
+
+TEST(SerieFrac, ByMonomial) {
+  struct Case {
+    const char* what;
+    Form s;
+    gd m;
+    Form frac_result, dual_result;
+  };
+  const std::vector<Case> cases = {
+      {"finite shift", kDiag, {2, 3}, {{}, {{-2, -3}}, {1, 1}}, {{}, {{-2, -3}}, {1, 1}}},
+      {"by e: the series, canonicalised", {{{0, 0}}, {{3, 3}}, {3, 3}}, e, {{}, {{0, 0}}, {3, 3}},
+       {{}, {{0, 0}}, {3, 3}}},
+      {"by epsilon", kDiag, epsilon, kTop, kTop},
+      {"Top series by Top", kTop, Top, kTop, kZero},
+      {"vertical tail by a finite monomial", {{{0, 1}}, {{2, INF}}, {0, INF}}, {1, 5},
+       {{{-1, -4}}, {{1, INF}}, {0, INF}}, {{{-1, -4}}, {{1, INF}}, {0, INF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie s = stored(c.s);
+    EXPECT_TRUE(has_form(frac(s, c.m), c.frac_result));
+    EXPECT_TRUE(has_form(Dualfrac(s, c.m), c.dual_result));
+  }
+  // The dual residuation of a vertical tail by a vertical monomial reaches
+  // nothing: its one pattern monomial (1, -inf), stored by the assignment of
+  // a monomial (flagged simple), is not simplified away, so only its value
+  // is the zero series.
+  serie s = stored({{{0, 1}}, {{2, INF}}, {0, INF}});
+  EXPECT_TRUE(has_form(frac(s, gd(1, INF)), {{}, {{1, INF}}, {0, INF}}));
+  const serie dual = Dualfrac(s, gd(1, INF));
+  EXPECT_EQ(oracle::value_of(dual, -5, 20), oracle::value_of(kelo::eps, -5, 20)) << text(dual);
+}
+
+TEST(SerieFrac, TwoSeries) {
+  struct Case {
+    const char* what;
+    Form a, b, result;
+  };
+  const Form poly_series{{}, {{1, 1}}, {0, 0}};
+  const Form vertical{{}, {{0, INF}}, {0, INF}};
+  const std::vector<Case> cases = {
+      {"by the zero series", kDiag, kZero, kTop},
+      {"of the Top series", kTop, kDiag, kTop},
+      {"Top by Top", kTop, kTop, kTop},
+      {"zero by zero", kZero, kZero, kTop},
+      {"of the zero series", kZero, kDiag, kZero},
+      {"by the Top series", kDiag, kTop, kZero},
+      {"polynomial by vertical tail", poly_series, vertical, kZero},
+      {"polynomial by proper series", poly_series, kDiag, kZero},
+      {"proper series by vertical tail", kDiag, vertical, kZero},
+      {"larger slope by smaller slope", kDiag, {{}, {{0, 0}}, {1, 2}}, kZero},
+      {"smaller slope by larger slope", {{}, {{0, 0}}, {1, 2}}, kDiag, {{}, {{0, 0}}, {1, 2}}},
+      {"proper series by a monomial series", kDiag, poly_series, {{}, {{-1, -1}}, {1, 1}}},
+      {"proper series by a polynomial", kDiag, {{{0, 0}}, {{2, 3}}, {0, 0}}, {{}, {{0, -1}}, {1, 1}}},
+      {"vertical tail by proper series", {{}, {{2, INF}}, {0, INF}}, kDiag, {{}, {{2, INF}}, {0, INF}}},
+      {"polynomial by polynomial", {{{0, 2}}, {{3, 5}}, {0, 0}}, poly_series, {{{-1, 1}}, {{2, 4}}, {0, 0}}},
+      {"vertical tail by polynomial", {{{0, 2}}, {{3, INF}}, {0, INF}}, poly_series,
+       {{{-1, 1}}, {{2, INF}}, {0, INF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie a = stored(c.a), b = stored(c.b);
+    EXPECT_TRUE(has_form(frac(a, b), c.result));
+    // The residuation by a polynomial is that by the polynomial's series.
+    if (c.b.r == gd(0, 0) && !c.b.q.empty() && c.b.q[0] != Top) {
+      serie a2 = stored(c.a);
+      std::vector<gd> all = c.b.p;
+      all.insert(all.end(), c.b.q.begin(), c.b.q.end());
+      poly P = raw(all);
+      EXPECT_TRUE(has_form(frac(a2, P), c.result));
+    }
+  }
+}
+
+// Two slopes that differ by one part in 10^16 have the same double: the
+// numerator's (99999999 / 100000000) is the larger, so nothing times the
+// divisor stays below it.
+TEST(SerieFrac, SlopesAreComparedExactly) {
+  ASSERT_EQ(99999999.0 / 100000000.0, 99999998.0 / 99999999.0);
+  serie num = stored({{}, {{0, 0}}, {99999999, 100000000}});
+  serie den = stored({{}, {{0, 0}}, {99999998, 99999999}});
+  EXPECT_TRUE(has_form(frac(num, den), kZero));
+}
+
+// ---------------------------------------------------------------------------
+// odot
+
+struct OdotOutcome {
+  serie result;
+  std::string printed;
+};
+
+OdotOutcome run_odot(serie& a, serie& b) {
+  ::testing::internal::CaptureStdout();
+  serie result = odot(a, b);
+  return {result, ::testing::internal::GetCapturedStdout()};
+}
+
+const char* const kOdotWarning =
+    " odot product is only defined between a monomial and a series\n"
+    "hence the first argument has to be a monomial\n";
+
+TEST(SerieOdot, OneMonomialFirst) {
+  struct Case {
+    const char* what;
+    Form a, b, result;
+    int flag;
+  };
+  const Form noncanonical_top{{{1, 1}}, {Top}, {0, 0}};
+  const std::vector<Case> cases = {
+      // gamma^(1+k) delta^min(2, k); the product would give {eps} / {(1,2)} / (1,1).
+      {"monomial by a proper series", {{}, {{1, 2}}, {0, 0}}, kDiag, {{{1, 0}, {2, 1}}, {{3, 2}}, {0, 0}}, 1},
+      {"monomial by a polynomial", {{}, {{2, 5}}, {0, 0}}, {{{0, 1}}, {{3, 7}}, {0, 0}},
+       {{{2, 1}}, {{5, 5}}, {0, 0}}, 1},
+      {"monomial by a vertical tail", {{}, {{1, 3}}, {0, 0}}, {{}, {{2, INF}}, {0, INF}}, {{}, {{3, 3}}, {0, 0}}, 1},
+      // The product would give {eps} / {(2,8)} / (2,3).
+      {"monomial by a proper series, the cut inside", {{}, {{2, 7}}, {0, 0}}, {{}, {{0, 1}}, {2, 3}},
+       {{{2, 1}, {4, 4}}, {{6, 7}}, {0, 0}}, 1},
+      {"zero series built by serie()", kZero, kDiag, kZero, 1},
+      {"zero by the Top series", kZero, kTop, kTop, 0},
+      {"Top by a series", kTop, kDiag, kTop, 0},
+      {"Top not canonical by a series", noncanonical_top, kDiag, kTop, 0},
+      {"a series by Top", {{}, {{1, 2}}, {0, 0}}, kTop, kTop, 0},
+      // The Top test reads the second operand as stored; past it, the zero
+      // series wins over Top as in the odot of two monomials.
+      {"zero by a Top not in canonical form", kZero, noncanonical_top, kZero, 1},
+      {"monomial by a Top not in canonical form", {{}, {{1, 2}}, {0, 0}}, noncanonical_top, kTop, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie a = stored(c.a), b = stored(c.b);
+    const OdotOutcome out = run_odot(a, b);
+    EXPECT_EQ(out.printed, "");
+    EXPECT_TRUE(has_form(out.result, c.result, c.flag));
+  }
+}
+
+TEST(SerieOdot, SeveralMonomialsFirstGiveTheProduct) {
+  struct Case {
+    const char* what;
+    Form a;
+    bool warns;
+  };
+  const std::vector<Case> cases = {
+      {"two monomials in q", {{}, {{0, 0}, {1, 2}}, {0, 0}}, true},
+      {"two monomials in p", {{{0, 0}, {1, 2}}, {{3, 4}}, {0, 0}}, true},
+      {"one monomial each in p and q", {{{1, 2}}, {{3, 4}}, {0, 0}}, false},
+      {"a pattern with a period", {{}, {{0, 1}}, {2, 1}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie a = stored(c.a), b = stored({{{0, 1}}, {{2, 4}}, {1, 2}});
+    serie a2 = stored(c.a), b2 = stored({{{0, 1}}, {{2, 4}}, {1, 2}});
+    const OdotOutcome out = run_odot(a, b);
+    EXPECT_EQ(out.printed, c.warns ? kOdotWarning : "");
+    EXPECT_TRUE(same_form(out.result, otimes(a2, b2)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Causal projection: worked cases
+
+TEST(SeriePrcaus, Cases) {
+  struct Case {
+    const char* what;
+    Form s, result;
+  };
+  const std::vector<Case> cases = {
+      {"zero series", kZero, kZero},
+      {"polynomial", {{{-1, 3}}, {{2, 5}}, {0, 0}}, {{{0, 3}}, {{2, 5}}, {0, 0}}},
+      {"Top series", kTop, {{}, {{0, INF}}, {0, INF}}},
+      {"vertical tail", {{{-2, 1}}, {{3, INF}}, {0, INF}}, {{{0, 1}}, {{3, INF}}, {0, INF}}},
+      {"pattern two periods before causality", {{}, {{-3, -5}}, {2, 3}}, {{}, {{1, 1}}, {2, 3}}},
+      {"pattern one period before, projected into p", {{}, {{-1, 4}}, {2, 3}}, {{{0, 4}}, {{1, 7}}, {2, 3}}},
+      {"causal pattern, p projected alone", {{{-2, 1}}, {{1, 3}}, {2, 3}}, {{{0, 1}}, {{1, 3}}, {2, 3}}},
+      {"causal pattern, p dropped", {{{-2, -1}}, {{1, 3}}, {2, 3}}, {{}, {{1, 3}}, {2, 3}}},
+  };
+  for (const Case& c : cases) {
+    serie s = stored(c.s);
+    EXPECT_TRUE(has_form(prcaus(s), c.result)) << c.what;
+  }
+}
+
+// A shift count past the 32-bit range (q starting at g = -2^31, one period
+// of g = 1) is clamped rather than converted out of range: the projection
+// stays causal.
+TEST(SeriePrcaus, ShiftCountIsClamped) {
+  serie s = stored({{}, {{INT32_MIN, 0}}, {1, 1}}, 1);
+  const serie r = prcaus(s);
+  for (const poly* P : {&r.getp(), &r.getq()})
+    for (unsigned int i = 0; i < P->getn(); ++i) {
+      const gd& m = P->getpol(static_cast<int>(i));
+      if (m != epsilon) {
+        EXPECT_TRUE(m.getg() >= 0 && m.getd() >= 0) << text(r);
+      }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What each operation does to its operands
+
+TEST(SerieMeetOperands, CanonicalisedOrLeftAsStored) {
+  const Form loose{{{0, 0}}, {{3, 3}, {1, 0}}, {3, 3}};  // not canonical
+  const std::vector<gd> loose_poly{{3, 3}, {1, 0}, {2, 0}};
+  struct Case {
+    const char* what;
+    std::function<void(serie&, serie&, poly&)> op;
+    bool first_canonical, second_canonical, poly_simple;
+  };
+  const std::vector<Case> cases = {
+      {"inf(serie, poly)", [](serie& a, serie&, poly& P) { inf(a, P); }, true, false, true},
+      {"inf(poly, serie)", [](serie& a, serie&, poly& P) { inf(P, a); }, true, false, true},
+      {"inf(serie, serie)", [](serie& a, serie& b, poly&) { inf(a, b); }, true, true, false},
+      {"frac(serie, gd)", [](serie& a, serie&, poly&) { frac(a, gd(1, 1)); }, false, false, false},
+      {"Dualfrac(serie, gd)", [](serie& a, serie&, poly&) { Dualfrac(a, gd(1, 1)); }, false, false, false},
+      {"frac(serie, poly)", [](serie& a, serie&, poly& P) { frac(a, P); }, true, false, false},
+      {"frac(serie, serie)", [](serie& a, serie& b, poly&) { frac(a, b); }, true, true, false},
+      {"prcaus(serie)", [](serie& a, serie&, poly&) { prcaus(a); }, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie a = stored(loose), b = stored(loose);
+    poly P = raw(loose_poly);
+    c.op(a, b, P);
+    const serie untouched = stored(loose);
+    serie canonical = stored(loose);
+    canonical.canon();
+    EXPECT_TRUE(same_form(a, c.first_canonical ? canonical : untouched));
+    EXPECT_TRUE(same_form(b, c.second_canonical ? canonical : untouched));
+    if (c.poly_simple) {
+      EXPECT_TRUE(P == raw({{1, 0}, {3, 3}})) << P;
+    } else {
+      EXPECT_TRUE(P == raw(loose_poly)) << P;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Properties in value, on small random operands
+
+// A random causal series of one of the three kinds: mostly a proper period,
+// else the same p and q as a polynomial or a vertical tail; not canonical.
+serie random_operand(std::mt19937& rng) {
+  serie s = oracle::random_causal_serie(rng);
+  const int kind = std::uniform_int_distribution<int>(0, 5)(rng);
+  if (kind == 4) s.getr() = gd(0, 0);
+  if (kind == 5) s.getr() = gd(0, plus_infinity);
+  return s;
+}
+
+// A random causal polynomial, ending vertically one time in three.
+poly random_poly(std::mt19937& rng) {
+  poly P = oracle::random_causal_poly(rng, 4);
+  if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+    P.add(gd(std::uniform_int_distribution<exponent>(0, 12)(rng), plus_infinity));
+  }
+  return P;
+}
+
+constexpr std::int64_t H = 160;  // the window [0, H) of the meet checks
+
+TEST(SerieMeetLaws, MeetOfTwoSeriesIsThePointwiseMinimum) {
+  std::mt19937 rng(20240611);
+  for (int trial = 0; trial < 400; ++trial) {
+    serie a = random_operand(rng), b = random_operand(rng);
+    const std::string operands = text(a) + "  with  " + text(b);
+    const oracle::Value va = oracle::value_of(a, 0, H), vb = oracle::value_of(b, 0, H);
+    const serie m = inf(a, b);
+    const oracle::Value vm = oracle::value_of(m, 0, H);
+    ASSERT_TRUE(oracle::vleq(vm, va) && oracle::vleq(vm, vb)) << operands << "\n  gives " << text(m);
+    ASSERT_EQ(vm, oracle::vmeet(va, vb)) << operands << "\n  gives " << text(m);
+  }
+}
+
+TEST(SerieMeetLaws, MeetWithPolynomialIsThePointwiseMinimum) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 400; ++trial) {
+    serie s = random_operand(rng);
+    poly P = random_poly(rng);
+    const std::string operands = text(s) + "  with  " + [&] {
+      std::ostringstream out;
+      out << P;
+      return out.str();
+    }();
+    const oracle::Value expected = oracle::vmeet(oracle::value_of(s, 0, H), oracle::value_of(P, 0, H));
+    const serie m = inf(s, P);
+    ASSERT_EQ(oracle::value_of(m, 0, H), expected) << operands << "\n  gives " << text(m);
+  }
+}
+
+// The residuation in value: x = frac(a, b) is the greatest x with x (x) b <= a,
+// that is D_x(g) = min over h >= 0 of D_a(g + h) - D_b(h) (h where b reaches
+// something).  Computed on a window, the minimum is an upper bound of the
+// true one, and equal to it where the minimum is reached inside the window.
+struct Residual {
+  std::int64_t g0, g1;
+  std::vector<std::int64_t> d;  // the bound for g in [g0, g1)
+};
+
+Residual oracle_frac(const oracle::Value& a, const oracle::Value& b, std::int64_t g1) {
+  // a on [g0, g0 + n), b on [0, n - g0 ... ) as the caller gives them
+  Residual x{a.g0, g1, {}};
+  const std::int64_t end = a.g0 + static_cast<std::int64_t>(a.d.size());
+  for (std::int64_t g = a.g0; g < g1; ++g) {
+    std::int64_t best = oracle::POS;
+    for (std::int64_t h = 0; g + h < end && h < static_cast<std::int64_t>(b.d.size()); ++h) {
+      const std::int64_t bd = b.d[static_cast<std::size_t>(h)];
+      const std::int64_t ad = a.d[static_cast<std::size_t>(g + h - a.g0)];
+      if (bd == oracle::NEG) continue;
+      std::int64_t bound;
+      if (bd == oracle::POS)
+        bound = ad == oracle::POS ? oracle::POS : oracle::NEG;
+      else if (ad == oracle::POS || ad == oracle::NEG)
+        bound = ad;
+      else
+        bound = ad - bd;
+      best = std::min(best, bound);
+    }
+    x.d.push_back(best);
+  }
+  return x;
+}
+
+// x (x) b <= a on the window: every D_x(g) + D_b(h) with g + h inside.
+bool product_below(const oracle::Value& x, const oracle::Value& b, const oracle::Value& a) {
+  const std::int64_t end = a.g0 + static_cast<std::int64_t>(a.d.size());
+  for (std::size_t i = 0; i < x.d.size(); ++i) {
+    const std::int64_t g = x.g0 + static_cast<std::int64_t>(i);
+    for (std::int64_t h = 0; g + h < end && h < static_cast<std::int64_t>(b.d.size()); ++h) {
+      const std::int64_t xd = x.d[i], bd = b.d[static_cast<std::size_t>(h)];
+      if (xd == oracle::NEG || bd == oracle::NEG) continue;
+      const std::int64_t sum = (xd == oracle::POS || bd == oracle::POS) ? oracle::POS : xd + bd;
+      if (sum > a.d[static_cast<std::size_t>(g + h - a.g0)]) return false;
+    }
+  }
+  return true;
+}
+
+bool slope_greater(const gd& r1, const gd& r2) {
+  return std::int64_t{r1.getg()} * r2.getd() > std::int64_t{r2.getg()} * r1.getd();
+}
+
+bool proper(const gd& r) { return r.getg() > 0 && r.getd() > 0 && r.getd() < plus_infinity; }
+
+TEST(SerieMeetLaws, ResidualIsTheGreatestSolution) {
+  constexpr std::int64_t G0 = -12, G1 = 220, CHECKED = 40;
+  std::mt19937 rng(99);
+  for (int trial = 0; trial < 300; ++trial) {
+    serie a = random_operand(rng), b = random_operand(rng);
+    const std::string operands = text(a) + "  by  " + text(b);
+    const oracle::Value va = oracle::value_of(a, G0, G1);
+    const oracle::Value vb = oracle::value_of(b, 0, G1 - G0);
+    const serie x = frac(a, b);  // a and b are now canonical
+    const std::string message = operands + "\n  gives " + text(x);
+
+    // Nothing below G0, so the window holds all of x before G1.
+    ASSERT_EQ(oracle::value_of(x, G0 - 1, G0).d[0], oracle::NEG) << message;
+    const oracle::Value vx = oracle::value_of(x, G0, G1);
+    ASSERT_TRUE(product_below(vx, vb, va)) << message;
+
+    if (proper(b.getr()) && (a.getr() == gd(0, 0) || (proper(a.getr()) && slope_greater(a.getr(), b.getr())))) {
+      // a grows slower than any multiple of b (a polynomial does not grow):
+      // only the zero series fits, which no finite window shows.
+      ASSERT_EQ(vx, oracle::value_of(kelo::eps, G0, G1)) << message;
+      continue;
+    }
+    // The greatest: no monomial increment of x passes, as it would if x were
+    // below the bound somewhere.
+    const Residual bound = oracle_frac(va, vb, CHECKED);
+    for (std::int64_t g = G0; g < CHECKED; ++g)
+      ASSERT_EQ(vx.d[static_cast<std::size_t>(g - G0)], bound.d[static_cast<std::size_t>(g - G0)])
+          << message << "\n  at g = " << g << ", x " << oracle::to_string(vx);
+  }
+}
+
+TEST(SerieMeetLaws, ResidualByPolynomialIsByItsSeries) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 200; ++trial) {
+    serie a = random_operand(rng);
+    serie a2(a);
+    poly P = random_poly(rng);
+    const poly stored_P(P);
+    serie T;
+    T = P;
+    const serie x = frac(a, P);
+    EXPECT_TRUE(P == stored_P);
+    EXPECT_TRUE(same_form(x, frac(a2, T))) << text(a);
+  }
+}
+
+TEST(SerieMeetLaws, OdotOfAMonomial) {
+  std::mt19937 rng(11);
+  for (int trial = 0; trial < 300; ++trial) {
+    const gd m(std::uniform_int_distribution<exponent>(0, 5)(rng), std::uniform_int_distribution<exponent>(0, 14)(rng));
+    serie a(m), b = random_operand(rng);
+    const std::string operands = text(b);
+    const oracle::Value vb = oracle::value_of(b, 0, H);
+    // gamma^(m.g + g) delta^min(m.d, d) for every monomial (g, d) of b.
+    oracle::Value expected{0, std::vector<std::int64_t>(static_cast<std::size_t>(H), oracle::NEG)};
+    for (std::int64_t g = m.getg(); g < H; ++g)
+      expected.d[static_cast<std::size_t>(g)] =
+          std::min<std::int64_t>(m.getd(), vb.d[static_cast<std::size_t>(g - m.getg())]);
+    const OdotOutcome out = run_odot(a, b);
+    ASSERT_EQ(out.printed, "");
+    ASSERT_EQ(oracle::value_of(out.result, 0, H), expected)
+        << "(" << m.getg() << "," << m.getd() << ") odot " << operands << "\n  gives " << text(out.result);
+  }
+}
+
+TEST(SerieMeetLaws, CausalProjection) {
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 400; ++trial) {
+    serie base = random_operand(rng);
+    // Shift the stored monomials down by (a, b), so that some are not causal.
+    const bool shifted = trial % 4 != 0;
+    const exponent dg = shifted ? std::uniform_int_distribution<exponent>(0, 12)(rng) : 0;
+    const exponent dd = shifted ? std::uniform_int_distribution<exponent>(0, 12)(rng) : 0;
+    auto shift = [&](const poly& P) {
+      std::vector<gd> v;
+      for (unsigned int i = 0; i < P.getn(); ++i) {
+        const gd& m = P.getpol(static_cast<int>(i));
+        v.push_back(gd(m.getg() - dg, m.getd() - dd));
+      }
+      return raw(v);
+    };
+    serie s;
+    serie_internal::set(s, shift(base.getp()), shift(base.getq()), base.getr(), 0);
+    const std::string operand = text(s);
+    const oracle::Value vs = oracle::value_of(s, 0, H);
+    const serie pr = prcaus(s);
+    const std::string message = operand + "\n  gives " + text(pr);
+
+    // Causal as stored, and nothing before g = 0.
+    for (const poly* P : {&pr.getp(), &pr.getq()})
+      for (unsigned int i = 0; i < P->getn(); ++i) {
+        const gd& m = P->getpol(static_cast<int>(i));
+        if (m != epsilon) {
+          ASSERT_TRUE(m.getg() >= 0 && m.getd() >= 0) << message;
+        }
+      }
+    ASSERT_EQ(oracle::value_of(pr, -1, 0).d[0], oracle::NEG) << message;
+
+    // The greatest causal element below s: s where it reaches d >= 0.
+    oracle::Value expected = vs;
+    for (std::int64_t& d : expected.d)
+      if (d < 0) d = oracle::NEG;
+    const oracle::Value vp = oracle::value_of(pr, 0, H);
+    ASSERT_TRUE(oracle::vleq(vp, vs)) << message;
+    ASSERT_EQ(vp, expected) << message;
+
+    // A causal series comes back in its canonical form.
+    if (!shifted) {
+      ASSERT_TRUE(same_form(pr, s)) << message;
+    }
+  }
+}
+
+}  // namespace

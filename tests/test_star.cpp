@@ -1,0 +1,426 @@
+// Kleene star of monomials, polynomials and series: worked cases as tables
+// (stored forms), the refusal of operands that are not causal, the special
+// stored forms read back by the other series operations, the idempotence
+// shortcut, and the defining properties of the star on random operands,
+// checked in value against the enumeration oracle.
+//
+// Compiled in every build profile: the tables that do not depend on the
+// method of the star of a polynomial run everywhere, so both methods (the
+// product of stars and the earlier one) must agree on them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "serie.h"
+#include "value.h"
+#include "vars.h"
+
+using namespace kelo;
+namespace oracle = kelo::testing;
+
+namespace {
+
+constexpr exponent INF = plus_infinity;
+constexpr exponent MINF = minus_infinity;
+constexpr bool kProductOfStars = config::star_poly == config::StarPoly::product_of_stars;
+constexpr bool kShortcut = config::star_idempotence_shortcut;
+const std::string kNonCausal = "Star of non causal polynomial is prohibited\n";
+
+// A series written p / q / r; an empty list stands for {epsilon}.
+struct Form {
+  std::vector<gd> p, q;
+  gd r;
+};
+
+const Form kUnit{{}, {{0, 0}}, {0, 0}};
+const Form kZero{{}, {}, {0, 0}};
+const Form kTop{{}, {Top}, {0, 0}};
+const Form kTailFrom0{{}, {{0, INF}}, {0, INF}};
+
+poly raw(const std::vector<gd>& v) {  // loaded as given, flagged not simple
+  if (v.empty()) return poly();
+  poly P;
+  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
+  return P;
+}
+
+serie stored(const Form& f, int flag = 0) {
+  serie s;
+  serie_internal::set(s, raw(f.p), raw(f.q), f.r, flag);
+  return s;
+}
+
+std::string form_text(const serie& s) {
+  std::ostringstream out;
+  out << s.getp() << " / " << s.getq() << " /" << s.getr();
+  return out.str();
+}
+
+std::string text(const Form& f) {
+  std::ostringstream out;
+  out << raw(f.p) << " / " << raw(f.q) << " /" << f.r;
+  return out.str();
+}
+
+std::string text(const std::vector<gd>& v) {
+  std::ostringstream out;
+  out << "{" << raw(v) << " }";
+  return out.str();
+}
+
+// The stored form is f, flagged canonical, and canon() run again from
+// scratch on it changes nothing (so the form is the canonical one that the
+// other operations expect).
+::testing::AssertionResult has_form(const serie& s, const Form& f) {
+  const bool same = s.getp() == raw(f.p) && s.getq() == raw(f.q) && s.getr() == f.r;
+  if (!same || serie_internal::canonise(s) != 1)
+    return ::testing::AssertionFailure() << "stored " << form_text(s) << " (flag " << serie_internal::canonise(s)
+                                         << ")\n  expected " << text(f);
+  serie again = s;
+  serie_internal::set_canonise(again, 0);
+  again.canon();
+  if (!(again == s))
+    return ::testing::AssertionFailure() << "not canonical: " << form_text(s) << " becomes " << form_text(again);
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult is_canonical(const serie& s) {
+  serie again = s;
+  serie_internal::set_canonise(again, 0);
+  again.canon();
+  if (serie_internal::canonise(s) == 1 && again == s) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "stored " << form_text(s) << " (flag " << serie_internal::canonise(s)
+                                       << ") canonicalises to " << form_text(again);
+}
+
+::testing::AssertionResult throws_non_causal(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const char* thrown) {
+    if (thrown == kNonCausal) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "threw the text \"" << thrown << "\"";
+  } catch (...) {
+    return ::testing::AssertionFailure() << "threw something else than the text";
+  }
+  return ::testing::AssertionFailure() << "threw nothing";
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+constexpr std::int64_t H = 48;  // the window [0, H) of the value checks
+
+oracle::Value unit_value() { return oracle::value_of(e, 0, H); }
+
+// The least solution of S = e (+) X (x) S on [0, H), for a causal X: the sum
+// e (+) X (+) X^2 (+) ... up to the horizon.  A monomial (0, d > 0) makes
+// every power larger at g = 0: the star is +infinity everywhere.  Otherwise a
+// factor at g = 0 adds nothing, so the powers past H add nothing below H and
+// the iteration stops within H + 1 steps.
+oracle::Value star_value(const oracle::Value& x) {
+  if (x.d[0] > 0) return oracle::Value{0, std::vector<std::int64_t>(x.d.size(), oracle::POS)};
+  const oracle::Value unit = unit_value();
+  oracle::Value s = unit;
+  for (std::int64_t step = 0; step <= H + 1; ++step) {
+    oracle::Value next = oracle::vsum(unit, oracle::vproduct(x, s));
+    if (next == s) return s;
+    s = next;
+  }
+  ADD_FAILURE() << "the powers of " << oracle::to_string(x) << " do not settle";
+  return s;
+}
+
+// S is the star of the element of value x: it contains e and x, it is
+// idempotent, and it is the least such element (the oracle's sum of powers).
+void expect_star_of(const oracle::Value& x, const serie& S, const std::string& what) {
+  const oracle::Value v = oracle::value_of(S, 0, H);
+  EXPECT_TRUE(oracle::vleq(unit_value(), v)) << what << ": e not below " << form_text(S);
+  EXPECT_TRUE(oracle::vleq(x, v)) << what << ": the operand not below " << form_text(S);
+  EXPECT_EQ(oracle::vproduct(v, v), v) << what << ": not idempotent: " << form_text(S);
+  const oracle::Value expected = star_value(x);
+  EXPECT_EQ(v, expected) << what << ": " << form_text(S) << "\n  value    " << oracle::to_string(v)
+                         << "\n  expected " << oracle::to_string(expected);
+}
+
+// ---------------------------------------------------------------------------
+// Star of a monomial
+
+TEST(StarMonomial, Forms) {
+  struct Case {
+    gd m;
+    Form star;
+  };
+  const std::vector<Case> cases = {
+      {epsilon, kUnit},
+      {e, kUnit},
+      {{3, 0}, kUnit},                       // below e
+      {{INF, 5}, kUnit},                     // g = +inf: nothing
+      {{-2, 0}, kUnit},                      // d = 0 wins over the sign of g
+      {{6, 12}, {{}, {{0, 0}}, {6, 12}}},    // a proper period
+      {{1, INF - 1}, {{}, {{0, 0}}, {1, INF - 1}}},
+      {{0, 5}, kTailFrom0},                  // its powers grow without bound at g = 0
+      {{0, INF}, kTailFrom0},
+      {{4, INF}, {{{0, 0}}, {{4, INF}}, {0, INF}}},  // e (+) m: m absorbs its own powers
+      {Top, kTop},
+  };
+  for (const Case& c : cases) {
+    const serie S = star(c.m);
+    EXPECT_TRUE(has_form(S, c.star)) << "star of" << c.m;
+    if (!(c.m == Top) && c.m.getg() >= 0)
+      expect_star_of(oracle::value_of(c.m, 0, H), S, "star of a monomial");
+  }
+}
+
+TEST(StarMonomial, NonCausalIsRefused) {
+  const std::vector<gd> monomials = {{-1, 2}, {2, -1}, {0, -4}, {3, MINF}, {MINF, 5}, {-3, INF}};
+  for (const gd& m : monomials) EXPECT_TRUE(throws_non_causal([&] { star(m); })) << "star of" << m;
+}
+
+// The stars of monomials that are not proper periods come back as vertical
+// tails, the Top series or a proper period: the other operations must read
+// each of them by its value.
+TEST(StarMonomial, SpecialFormsAreReadByTheOtherOperations) {
+  const std::vector<gd> monomials = {{0, 5}, {0, INF}, {4, INF}, {6, 12}, {3, 0}};
+  const std::vector<Form> others = {
+      {{}, {{2, 3}}, {0, 0}},                      // a monomial
+      {{{0, 1}}, {{1, 3}, {2, 5}}, {2, 4}},        // a proper period
+      {{{1, 2}}, {{5, INF}}, {0, INF}},            // a vertical tail
+      {{{0, 0}, {2, 1}}, {{3, 7}}, {0, 0}},        // a polynomial
+      {{}, {{0, 9}}, {1, 1}},
+  };
+  for (const gd& m : monomials) {
+    const serie S = star(m);
+    const oracle::Value vs = oracle::value_of(S, 0, H);
+    for (const Form& f : others) {
+      serie other = stored(f);
+      other.canon();
+      const oracle::Value vo = oracle::value_of(other, 0, H);
+      const std::string what = "star of" + std::string(oracle::to_string(vs)) + " with " + text(f);
+      serie a = S, b = other;
+      EXPECT_EQ(oracle::value_of(oplus(a, b), 0, H), oracle::vsum(vs, vo)) << "sum, " << what;
+      EXPECT_EQ(oracle::value_of(otimes(a, b), 0, H), oracle::vproduct(vs, vo)) << "product, " << what;
+      EXPECT_EQ(oracle::value_of(otimes(b, a), 0, H), oracle::vproduct(vo, vs)) << "product, " << what;
+      EXPECT_EQ(oracle::value_of(inf(a, b), 0, H), oracle::vmeet(vs, vo)) << "meet, " << what;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Star of a polynomial
+
+struct PolyCase {
+  const char* what;
+  std::vector<gd> P;  // as stored, not in simple form
+  Form star;
+};
+
+void check(const std::vector<PolyCase>& cases) {
+  for (const PolyCase& c : cases) {
+    const poly P = raw(c.P);
+    serie S;
+    try {
+      S = star(P);
+    } catch (const char* thrown) {
+      ADD_FAILURE() << c.what << ": threw \"" << thrown << "\" for " << text(c.P);
+      continue;
+    }
+    EXPECT_TRUE(has_form(S, c.star)) << c.what << ": " << text(c.P);
+    expect_star_of(oracle::value_of(P, 0, H), S, c.what);
+  }
+}
+
+// Both methods of the star of a polynomial give these canonical forms.
+TEST(StarPolynomial, Cases) {
+  check({
+      {"zero", {}, kUnit},
+      {"the unit", {{0, 0}}, kUnit},
+      {"the unit is dropped", {{0, 0}, {2, 3}}, {{}, {{0, 0}}, {2, 3}}},
+      {"a monomial of delay 0 is dropped", {{1, 0}, {2, 3}}, {{}, {{0, 0}}, {2, 3}}},
+      {"vertical tail from 0", {{0, 5}, {3, 7}}, kTailFrom0},
+      {"vertical tail from 0, unsorted", {{3, 7}, {0, 5}}, kTailFrom0},
+      {"infinite delay alone", {{3, INF}}, {{{0, 0}}, {{3, INF}}, {0, INF}}},
+      {"infinite delay after a dropped monomial", {{0, 0}, {2, INF}}, {{{0, 0}}, {{2, INF}}, {0, INF}}},
+      {"infinite delay: powers of one monomial", {{2, 3}, {5, INF}}, {{{0, 0}, {2, 3}, {4, 6}}, {{5, INF}}, {0, INF}}},
+      {"infinite delay: products of powers of two monomials",
+       {{1, 1}, {2, 5}, {10, INF}},
+       {{{0, 0}, {1, 1}, {2, 5}, {3, 6}, {4, 10}, {5, 11}, {6, 15}, {7, 16}, {8, 20}, {9, 21}}, {{10, INF}}, {0, INF}}},
+      {"infinite delay: (2,3) (3,4) makes (5,7)",
+       {{2, 3}, {3, 4}, {7, INF}},
+       {{{0, 0}, {2, 3}, {3, 4}, {4, 6}, {5, 7}, {6, 9}}, {{7, INF}}, {0, INF}}},
+      {"one proper monomial", {{6, 12}}, {{}, {{0, 0}}, {6, 12}}},
+      {"five monomials of slope 0.5",
+       {{6, 12}, {7, 14}, {11, 22}, {16, 32}, {17, 34}},
+       {{{0, 0}, {6, 12}, {7, 14}, {11, 22}, {12, 24}, {13, 26}, {14, 28}}, {{16, 32}}, {1, 2}}},
+      {"a steeper monomial dominated at once", {{1, 2}, {3, 3}}, {{}, {{0, 0}}, {1, 2}}},
+      {"a steeper monomial with powers before its first dominated one",
+       {{2, 3}, {3, 5}},
+       {{{0, 0}}, {{2, 3}, {3, 5}, {4, 6}}, {3, 5}}},
+      {"the steeper monomial first", {{1, 1}, {3, 6}}, {{}, {{0, 0}, {1, 1}, {2, 2}}, {3, 6}}},
+      {"the steeper monomial last", {{2, 4}, {3, 5}}, {{{0, 0}}, {{2, 4}, {3, 5}}, {2, 4}}},
+      {"equal slopes, no power of the other", {{2, 4}, {3, 6}}, {{{0, 0}}, {{2, 4}}, {1, 2}}},
+      {"equal slopes, a power of the other", {{2, 4}, {4, 8}}, {{}, {{0, 0}}, {2, 4}}},
+      {"a steeper monomial before two of least slope",
+       {{1, 1}, {2, 4}, {3, 6}},
+       {{{0, 0}, {1, 1}}, {{2, 4}}, {1, 2}}},
+  });
+}
+
+// The causal part of the polynomial differs from it: the text is thrown and
+// the caller's polynomial is left as it was.
+TEST(StarPolynomial, NonCausalIsRefused) {
+  std::vector<std::vector<gd>> refused = {{{-1, 2}}, {{1, -1}}, {{-1, 2}, {3, 5}}, {{0, -3}, {2, 1}}};
+  if constexpr (kProductOfStars) refused.push_back({Top});
+  for (const std::vector<gd>& monomials : refused) {
+    const poly P = raw(monomials);
+    const poly before = P;
+    EXPECT_TRUE(throws_non_causal([&] { star(P); })) << text(monomials);
+    EXPECT_TRUE(P == before) << text(monomials);
+  }
+}
+
+// The earlier star takes the Top polynomial for Top; the product of stars
+// refuses it (its causal part is (0, +inf)).
+TEST(StarPolynomial, TopPolynomial) {
+  const poly P(Top);
+  if constexpr (kProductOfStars) {
+    EXPECT_TRUE(throws_non_causal([&] { star(P); }));
+  } else {
+    EXPECT_TRUE(has_form(star(P), kTop));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Star of a series
+
+TEST(StarSerie, Cases) {
+  struct Case {
+    const char* what;
+    Form s, star;
+  };
+  const std::vector<Case> cases = {
+      {"zero", kZero, kUnit},
+      {"the unit", kUnit, kUnit},
+      {"a polynomial series", {{}, {{1, 2}}, {0, 0}}, {{}, {{0, 0}}, {1, 2}}},
+      {"a polynomial", {{{0, 0}, {3, 1}}, {{2, 3}}, {0, 0}}, {{}, {{0, 0}}, {2, 3}}},
+      {"a vertical tail", {{}, {{3, INF}}, {0, INF}}, {{{0, 0}}, {{3, INF}}, {0, INF}}},
+      {"a vertical tail with a transient", {{{1, 2}}, {{3, INF}}, {0, INF}}, {{{0, 0}, {1, 2}, {2, 4}}, {{3, INF}}, {0, INF}}},
+      {"a star already", {{}, {{0, 0}}, {1, 2}}, {{}, {{0, 0}}, {1, 2}}},
+      {"pulled back to a star", {{{0, 0}}, {{2, 3}}, {2, 3}}, {{}, {{0, 0}}, {2, 3}}},
+      {"a period without e", {{}, {{1, 1}}, {2, 3}}, {{{0, 0}}, {{1, 1}, {2, 2}}, {2, 3}}},
+      {"a monomial of delay 0 at g = 0 in the transient", {{{0, 5}}, {{1, 6}}, {1, 1}}, kTailFrom0},
+  };
+  for (const Case& c : cases) {
+    serie s = stored(c.s);
+    serie canonical_s = stored(c.s);
+    canonical_s.canon();
+    const oracle::Value x = oracle::value_of(canonical_s, 0, H);
+    const serie S = star(s);
+    EXPECT_TRUE(has_form(S, c.star)) << c.what << ": " << text(c.s);
+    EXPECT_TRUE(s == canonical_s && serie_internal::canonise(s) == 1) << c.what << ": operand left " << form_text(s);
+    expect_star_of(x, S, c.what);
+  }
+}
+
+// p or q (+) r not causal: the text passes through, and the operand has
+// been canonicalised all the same.
+TEST(StarSerie, NonCausalIsRefused) {
+  const std::vector<Form> refused = {
+      {{{-1, 2}}, {{1, 3}}, {1, 1}},          // p
+      {{}, {{-1, 2}}, {1, 1}},                // q (+) r
+      {{{0, 0}}, {{2, 3}, {-2, 1}}, {2, 2}},  // q, unsorted
+  };
+  for (const Form& f : refused) {
+    serie s = stored(f);
+    serie canonical_s = stored(f);
+    canonical_s.canon();
+    EXPECT_TRUE(throws_non_causal([&] { star(s); })) << text(f);
+    EXPECT_TRUE(s == canonical_s && serie_internal::canonise(s) == 1) << text(f) << ": operand left " << form_text(s);
+  }
+}
+
+// Top* = Top.  The product of stars refuses it (q (+) r is the Top
+// polynomial) unless the idempotence shortcut returns it first; the earlier
+// star of the Top polynomial is the Top series.
+TEST(StarSerie, TopSeries) {
+  serie s = stored(kTop);
+  if constexpr (kProductOfStars && !kShortcut) {
+    EXPECT_TRUE(throws_non_causal([&] { star(s); }));
+  } else {
+    EXPECT_TRUE(has_form(star(s), kTop));
+  }
+}
+
+// The shortcut returns s itself when s (x) s = s and e (+) s = s; the zero
+// series passes the first test only, and its star is e (checked in every
+// build by StarSerie.Cases).  The Top series passes both and shows the
+// shortcut taken: the rest of the star would refuse it.
+TEST(StarSerie, IdempotenceShortcut) {
+  if constexpr (!kShortcut) GTEST_SKIP() << "no shortcut in this build";
+  serie top = stored(kTop);
+  serie result;
+  EXPECT_NO_THROW(result = star(top));
+  EXPECT_TRUE(has_form(result, kTop));
+
+  // A star is returned as it stands, here with a transient and a pattern of
+  // three monomials.
+  poly P = raw({{2, 3}, {3, 5}, {1, 0}});
+  serie s = star(P);
+  const serie again = star(s);
+  EXPECT_TRUE(again == s) << form_text(again) << " vs " << form_text(s);
+}
+
+// ---------------------------------------------------------------------------
+// Random operands, in value
+
+// A random causal polynomial, sometimes with a monomial of infinite delay.
+poly random_poly(std::mt19937& rng) {
+  poly P = oracle::random_causal_poly(rng, 5);
+  if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) {
+    const exponent g = std::uniform_int_distribution<exponent>(1, 14)(rng);
+    P.add(gd(g, INF));
+  }
+  return P;
+}
+
+TEST(StarValue, RandomPolynomials) {
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 300; ++round) {
+    const poly P = random_poly(rng);
+    std::ostringstream what;
+    what << "star of {" << P << " }";
+    serie S;
+    try {
+      S = star(P);
+    } catch (const char* thrown) {
+      ADD_FAILURE() << what.str() << " threw " << thrown;
+      continue;
+    }
+    EXPECT_TRUE(is_canonical(S)) << what.str();
+    expect_star_of(oracle::value_of(P, 0, H), S, what.str());
+  }
+}
+
+TEST(StarValue, RandomSeries) {
+  std::mt19937 rng(777);
+  for (int round = 0; round < 200; ++round) {
+    serie s = oracle::random_causal_serie(rng);
+    const std::string what = "star of " + form_text(s);
+    const oracle::Value x = oracle::value_of(s, 0, H);
+    serie S;
+    try {
+      S = star(s);
+    } catch (const char* thrown) {
+      ADD_FAILURE() << what << " threw " << thrown;
+      continue;
+    }
+    EXPECT_TRUE(is_canonical(S)) << what;
+    expect_star_of(x, S, what);
+  }
+}
+
+}  // namespace
