@@ -101,14 +101,18 @@ serie series_of(const poly& X) {
 
 // p (+) q (+) q r (+) q r^2 (+) ... of a series with a proper period, one
 // more period per pass, until `enough` holds of the last monomial.  Each
-// pass raises the pattern by r.d > 0 in d and r.g > 0 in g.
+// pass raises the pattern by r.d > 0 in d and r.g > 0 in g, so the last
+// monomial changes at every pass; once the exponents pass the 32-bit range
+// the wrapped copies no longer do, and the unrolling stops there.
 template <typename Enough>
 poly unroll(serie& s, Enough enough) {
   poly p1(s.getp());
   poly q1(s.getq());
   while (!enough(last(p1))) {
+    const gd before = last(p1);
     p1 = oplus(p1, q1);
     q1 = otimes(q1, s.getr());
+    if (last(p1) == before) break;
   }
   return p1;
 }
@@ -225,8 +229,9 @@ serie residuate_unproper(serie& num, serie& den, Kind kind) {
     // x = the sum, over the monomials (g, d) of num, of (g - gden(d), d) with
     // gden(d) the first g of den reaching d; gden(d) = g0 for d > dfin.  The
     // precondition num <= den is decided below g0, so num is unrolled past it.
+    // (epsilon, the zero transient, has g = +inf but reaches nothing.)
     poly Pn = unroll(num, [&](const gd& m) {
-      return wide(m.getg()) >= g0 && (!has_finite || wide(m.getd()) > dfin);
+      return m.getd() != minus_infinity && wide(m.getg()) >= g0 && (!has_finite || wide(m.getd()) > dfin);
     });
     X = fracodotflat(Pn, Pd);
     if (first(X).getg() == minus_infinity) return series_of(X);

@@ -965,13 +965,25 @@ ValueMatrix vstar(const ValueMatrix& a) {
   return ::testing::AssertionSuccess();
 }
 
-// A matrix of random small causal series, about one entry in three the zero series.
-smatrix random_matrix(std::mt19937& rng, int r, int c) {
+// A matrix of random small causal series, about one entry in three the zero
+// series.  With `delayed`, every stored monomial of the transients and
+// patterns is moved one step on in g, so that no entry reaches g = 0 and the
+// star has no circuit of zero g (whose positive d makes the star +infinity).
+smatrix random_matrix(std::mt19937& rng, int r, int c, bool delayed = false) {
   smatrix m(r, c);
   std::uniform_int_distribution<int> pick(0, 2);
   for (int i = 0; i < r; ++i)
-    for (int j = 0; j < c; ++j)
-      if (pick(rng) != 0) m(i, j) = kv::random_causal_serie(rng);
+    for (int j = 0; j < c; ++j) {
+      if (pick(rng) == 0) continue;
+      serie s = kv::random_causal_serie(rng);
+      if (delayed)
+        for (poly* part : {&s.getp(), &s.getq()})
+          for (unsigned int k = 0; k < part->getn(); ++k) {
+            gd& x = part->getpol(static_cast<int>(k));
+            x = gd(x.getg() + 1, x.getd());
+          }
+      m(i, j) = s;
+    }
   return m;
 }
 
@@ -1002,8 +1014,9 @@ TEST(SmatrixValue, OplusInfOtimesAgreeWithTheOracle) {
 TEST(SmatrixValue, StarIsTheSumOfThePowers) {
   std::mt19937 rng(777);
   for (int n = 1; n <= 3; ++n)
-    for (int trial = 0; trial < (n == 3 ? 12 : 25); ++trial) {
-      smatrix A = random_matrix(rng, n, n);
+    for (int trial = 0; trial < (n == 3 ? 20 : 30); ++trial) {
+      // Two draws in three delayed: most stars finite, some with vertical tails.
+      smatrix A = random_matrix(rng, n, n, trial % 3 != 0);
       const std::string shown = described(A);
       const ValueMatrix va = value_of(A);
       smatrix S = star(A);

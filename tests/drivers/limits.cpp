@@ -16,7 +16,7 @@ kelo::poly staircase(unsigned int count, kelo::exponent step, kelo::exponent off
   std::vector<kelo::gd> v;
   v.reserve(count);
   for (unsigned int i = 0; i < count; ++i) {
-    const auto x = static_cast<kelo::exponent>(step * static_cast<kelo::exponent>(i) + offset);
+    const kelo::exponent x = kelo::wrap::add(kelo::wrap::mul(step, static_cast<kelo::exponent>(i)), offset);
     v.emplace_back(x, x);
   }
   kelo::poly p;

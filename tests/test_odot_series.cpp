@@ -1,0 +1,698 @@
+// The general odot product of series, its overloads with a polynomial and a
+// monomial, and the sharp and flat residuations of the odot product of
+// series: worked cases as tables, and values checked against the
+// enumeration oracle (tests/value.h) on random operands.
+//
+// Values: an element is its function D(g), the largest d reached at or below
+// g.  The odot of x and y is the set of the (g1 + g2, min(d1, d2)), so
+//   D_{x(.)y}(g) = max over g1 of min(D_x(g1), D_y(g - g1)),
+// computed here directly from the oracle's enumeration of both operands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "serie.h"
+#include "value.h"
+#include "vars.h"
+
+using namespace kelo;
+namespace oracle = kelo::testing;
+
+namespace {
+
+using i64 = std::int64_t;
+constexpr exponent INF = plus_infinity;
+constexpr i64 NEG = oracle::NEG;
+constexpr i64 POS = oracle::POS;
+
+// ---------------------------------------------------------------------------
+// Building and reading series
+
+// A series written p / q / r; an empty list stands for {epsilon}.
+struct Form {
+  std::vector<gd> p, q;
+  gd r;
+};
+
+poly raw(const std::vector<gd>& v) {  // loaded as given, flagged not simple
+  if (v.empty()) return poly();
+  poly P;
+  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
+  return P;
+}
+
+// The series with these fields, not flagged canonical (flag 0) unless asked.
+serie stored(const Form& f, int flag = 0) {
+  serie s;
+  serie_internal::set(s, raw(f.p), raw(f.q), f.r, flag);
+  return s;
+}
+
+std::string text(const serie& s) {
+  std::ostringstream out;
+  out << s;
+  return out.str();
+}
+
+std::string form_text(const serie& s) {
+  std::ostringstream out;
+  out << s.getp() << " / " << s.getq() << " /" << s.getr();
+  return out.str();
+}
+
+// The stored fields equal f and the series is flagged canonical.
+::testing::AssertionResult has_form(const serie& s, const Form& f) {
+  const serie want = stored(f);
+  const bool same = s.getp() == want.getp() && s.getq() == want.getq() && s.getr() == want.getr();
+  if (same && serie_internal::canonise(s) == 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "stored " << form_text(s) << " (flag " << serie_internal::canonise(s)
+                                       << ")\n  expected " << form_text(want);
+}
+
+const Form kZero{{}, {}, {0, 0}};
+const Form kTopSeries{{}, {Top}, {0, 0}};  // the Top series of the class
+const Form kTopValue{{Top}, {Top}, {0, 0}};  // Top as the odot operations return it
+
+// The standard output written by f.
+template <typename F>
+std::string output_of(F f) {
+  ::testing::internal::CaptureStdout();
+  f();
+  return ::testing::internal::GetCapturedStdout();
+}
+
+const std::string kFlatMessage = " fracodotflat (p1,p2) needs p2=>p1; it's not the case\n";
+
+// ---------------------------------------------------------------------------
+// Values
+
+// D(g) on [g0, g0 + d.size()), NEG below g0: exact for an element with no
+// monomial below g0.  Reading past the window is a test error.
+struct Fn {
+  i64 g0;
+  std::vector<i64> d;
+  i64 at(i64 g) const {
+    if (g < g0) return NEG;
+    if (g - g0 >= static_cast<i64>(d.size())) throw std::out_of_range("value read past its window");
+    return d[static_cast<std::size_t>(g - g0)];
+  }
+  i64 end() const { return g0 + static_cast<i64>(d.size()); }
+};
+
+Fn fn(const oracle::Value& v) { return {v.g0, v.d}; }
+Fn value(const serie& s, i64 g0, i64 g1) { return fn(oracle::value_of(s, g0, g1)); }
+Fn value(const poly& P, i64 g0, i64 g1) { return fn(oracle::value_of(P, g0, g1)); }
+
+// The smallest finite g among the stored monomials of s, and 0 when all are
+// at g >= 0: the value of s is exact on windows starting there.
+i64 lowest_g(const serie& s) {
+  i64 low = 0;
+  for (const poly* P : {&s.getp(), &s.getq()})
+    for (unsigned int i = 0; i < P->getn(); ++i) {
+      const exponent g = P->getpol(static_cast<int>(i)).getg();
+      if (g != plus_infinity && g != minus_infinity) low = std::min<i64>(low, g);
+    }
+  return low;
+}
+
+// D of x (.) y on [lo, hi), from D_x (exact from x.g0 on) and D_y (exact
+// from y.g0 on); y's window must reach hi - x.g0.
+Fn odot_value(const Fn& x, const Fn& y, i64 lo, i64 hi) {
+  Fn out{lo, std::vector<i64>(static_cast<std::size_t>(hi - lo), NEG)};
+  for (i64 g = lo; g < hi; ++g) {
+    i64 best = NEG;
+    for (i64 g1 = x.g0; g1 <= g - y.g0; ++g1) best = std::max(best, std::min(x.at(g1), y.at(g - g1)));
+    out.d[static_cast<std::size_t>(g - lo)] = best;
+  }
+  return out;
+}
+
+std::string show(const Fn& f) { return oracle::to_string(oracle::Value{f.g0, f.d}); }
+
+// ---------------------------------------------------------------------------
+// Random operands of the three kinds
+
+enum class Kind { polynomial, vertical, proper };
+const char* name(Kind k) {
+  return k == Kind::polynomial ? "polynomial" : k == Kind::vertical ? "vertical tail" : "proper";
+}
+
+// Small causal operands, stored as drawn and not canonical: a polynomial
+// (period (0,0)), a vertical tail (period (0,+inf)) or a proper period.
+serie random_serie(std::mt19937& rng, Kind k) {
+  if (k == Kind::proper) return oracle::random_causal_serie(rng);
+  const poly p = oracle::random_causal_poly(rng, 3);
+  const poly q = oracle::random_causal_poly(rng, 2);
+  return serie(p, q, k == Kind::polynomial ? gd(0, 0) : gd(0, INF));
+}
+
+// A polynomial, ending with a vertical monomial (G, +inf) one time in two.
+poly random_poly(std::mt19937& rng) {
+  poly P = oracle::random_causal_poly(rng, 4);
+  if (std::uniform_int_distribution<int>(0, 1)(rng) == 1) {
+    const exponent G = std::uniform_int_distribution<exponent>(0, 9)(rng);
+    P.add(gd(G, INF));
+  }
+  return P;
+}
+
+const Kind kKinds[] = {Kind::polynomial, Kind::vertical, Kind::proper};
+
+// ===========================================================================
+// General odot
+
+struct OdotCase {
+  const char* name;
+  Form a, b;
+  std::string want;  // the result's text form
+};
+
+TEST(GeneralOdot, WorkedCases) {
+  const std::vector<OdotCase> cases = {
+      {"zero by Top", kZero, kTopSeries, "eps"},
+      {"Top by zero", kTopSeries, kZero, "eps"},
+      {"zero by a proper series", kZero, {{}, {{0, 0}}, {1, 1}}, "eps"},
+      {"Top by a proper series", kTopSeries, {{}, {{0, 0}}, {1, 1}},
+       " g^-2147483647 d^2147483647+( g^-2147483647 d^2147483647)[ g^0 d^0]*"},
+      {"a polynomial by Top", {{}, {{1, 2}}, {0, 0}}, kTopSeries,
+       " g^-2147483647 d^2147483647+( g^-2147483647 d^2147483647)[ g^0 d^0]*"},
+      {"two polynomials", {{{0, 1}}, {{2, 3}}, {0, 0}}, {{}, {{1, 2}}, {0, 0}}, " g^1 d^1+( g^3 d^2)[ g^0 d^0]*"},
+      {"two vertical tails", {{{0, 0}}, {{2, INF}}, {0, INF}}, {{}, {{1, INF}}, {0, INF}},
+       " g^1 d^0+( g^3 d^2147483647)[ g^0 d^2147483647]*"},
+      {"a vertical tail by a polynomial", {{{0, 0}}, {{2, INF}}, {0, INF}}, {{}, {{1, 2}}, {0, 0}},
+       " g^1 d^0+( g^3 d^2)[ g^0 d^0]*"},
+      {"two proper periods", {{}, {{0, 0}}, {1, 1}}, {{}, {{0, 0}}, {1, 2}}, "( g^0 d^0+ g^2 d^1)[ g^3 d^2]*"},
+      // The operand whose pattern starts at the smaller d is unrolled first;
+      // the value does not depend on the order.
+      {"two proper periods exchanged", {{}, {{0, 0}}, {1, 2}}, {{}, {{0, 0}}, {1, 1}},
+       "( g^0 d^0+ g^2 d^1)[ g^3 d^2]*"},
+      {"a proper series by a polynomial", {{}, {{0, 0}}, {1, 1}}, {{}, {{0, 3}}, {0, 0}},
+       " g^0 d^0+ g^1 d^1+ g^2 d^2+( g^3 d^3)[ g^0 d^0]*"},
+      {"a polynomial by a proper series", {{}, {{0, 3}}, {0, 0}}, {{}, {{0, 0}}, {1, 1}},
+       " g^0 d^0+ g^1 d^1+ g^2 d^2+( g^3 d^3)[ g^0 d^0]*"},
+      {"a vertical tail by a proper series", {{}, {{2, INF}}, {0, INF}}, {{}, {{0, 0}}, {1, 1}},
+       "( g^2 d^0)[ g^1 d^1]*"},
+  };
+  for (const OdotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    serie a = stored(c.a), b = stored(c.b);
+    const serie x = odot_general(a, b);
+    EXPECT_EQ(text(x), c.want);
+    EXPECT_EQ(serie_internal::canonise(x), 1);
+    // The operands are left canonical.
+    EXPECT_EQ(serie_internal::canonise(a), 1);
+    EXPECT_EQ(serie_internal::canonise(b), 1);
+  }
+}
+
+// The library's odot of two series is the general one in this build.
+TEST(GeneralOdot, IsTheOdotOfSeries) {
+  serie a = stored({{}, {{0, 0}}, {1, 1}}), b = stored({{}, {{0, 0}}, {1, 2}});
+  EXPECT_EQ(text(odot(a, b)), "( g^0 d^0+ g^2 d^1)[ g^3 d^2]*");
+}
+
+// Top as the odot returns it differs in p from the Top series, yet the
+// operations that read the first monomial of q take it for Top.
+TEST(GeneralOdot, TopValueIsReadAsTop) {
+  serie top = stored(kTopSeries), s = stored({{{0, 1}}, {{2, 3}}, {1, 1}});
+  serie t = odot_general(top, s);
+  EXPECT_TRUE(has_form(t, kTopValue));
+  EXPECT_FALSE(t == stored(kTopSeries));
+  serie u = stored({{}, {{4, 4}}, {2, 1}});
+  EXPECT_TRUE(has_form(odot_general(t, u), kTopValue));
+  EXPECT_TRUE(has_form(oplus(t, u), kTopSeries));
+  serie zero = stored(kZero);
+  EXPECT_TRUE(has_form(odot_general(t, zero), kZero));
+}
+
+// The worked case with two proper periods before its canonical form: the
+// product of the unrolled parts lies in the pattern, and the pattern starts
+// at (0,0) with the period (3,2).
+TEST(GeneralOdot, ProperPeriodsCanonicalForm) {
+  serie a = stored({{}, {{0, 0}}, {1, 1}}), b = stored({{}, {{0, 0}}, {1, 2}});
+  EXPECT_TRUE(has_form(odot_general(a, b), {{}, {{0, 0}, {2, 1}}, {3, 2}}));
+}
+
+// Periods whose d have a least common multiple inside 32 bits while their
+// product is not: the common period is 3 x 2^16 in d.
+TEST(GeneralOdot, CommonPeriodPastThe32BitProduct) {
+  serie a = stored({{}, {{0, 0}}, {1, 65536}}), b = stored({{}, {{0, 0}}, {1, 98304}});
+  const Fn va = value(a, 0, 40), vb = value(b, 0, 40);
+  const serie x = odot_general(a, b);
+  EXPECT_EQ(x.getr(), gd(5, 196608));
+  EXPECT_EQ(show(value(x, 0, 40)), show(odot_value(va, vb, 0, 40)));
+}
+
+// The value of the general odot on random causal operands of every pair of
+// kinds, against the odot computed from the enumeration.
+TEST(GeneralOdot, ValueOnRandomOperands) {
+  std::mt19937 rng(20240611);
+  const i64 H = 90;
+  for (Kind ka : kKinds)
+    for (Kind kb : kKinds)
+      for (int n = 0; n < 120; ++n) {
+        serie a = random_serie(rng, ka), b = random_serie(rng, kb);
+        SCOPED_TRACE(std::string(name(ka)) + " (.) " + name(kb) + ": " + text(a) + " (.) " + text(b));
+        const Fn want = odot_value(value(a, 0, H), value(b, 0, H), 0, H);
+        const serie x = odot_general(a, b);
+        ASSERT_EQ(show(value(x, 0, H)), show(want)) << "result " << text(x);
+        ASSERT_EQ(serie_internal::canonise(x), 1);
+      }
+}
+
+// ===========================================================================
+// odot of a series and a polynomial or a monomial
+
+struct PolyCase {
+  const char* name;
+  Form s;
+  std::vector<gd> P;  // given as listed, not simplified
+  Form want;
+};
+
+TEST(OdotByPolynomial, WorkedCases) {
+  const std::vector<PolyCase> cases = {
+      {"the zero polynomial", {{}, {{0, 0}}, {1, 1}}, {epsilon}, kZero},
+      {"the zero series", kZero, {{1, 1}}, kZero},
+      {"zero wins over Top", kZero, {Top}, kZero},
+      {"the Top polynomial", {{}, {{0, 0}}, {1, 1}}, {Top}, kTopValue},
+      {"a polynomial series", {{{0, 1}}, {{2, 3}}, {0, 0}}, {{1, 2}}, {{{1, 1}}, {{3, 2}}, {0, 0}}},
+      {"a vertical tail by a vertical polynomial", {{{0, 0}}, {{2, INF}}, {0, INF}}, {{1, 4}, {3, INF}},
+       {{{1, 0}, {3, 4}}, {{5, INF}}, {0, INF}}},
+      {"a vertical tail by a finite polynomial", {{{0, 0}}, {{2, INF}}, {0, INF}}, {{1, 4}, {3, 7}},
+       {{{1, 0}, {3, 4}}, {{5, 7}}, {0, 0}}},
+      // Finite polynomial: the copies of the pattern are taken up to the
+      // first one that starts above the polynomial's last d; the result is a
+      // polynomial series.
+      {"a proper series by a finite polynomial", {{}, {{0, 0}}, {1, 1}}, {{0, 5}},
+       {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{5, 5}}, {0, 0}}},
+      {"a proper series by an unsorted polynomial", {{}, {{0, 0}}, {1, 1}}, {{2, 1}, {0, 5}, {0, 2}},
+       {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{5, 5}}, {0, 0}}},
+      // Vertical polynomial with no finite monomial: the pattern shifted by G.
+      {"a proper series by one vertical monomial", {{{0, 1}}, {{1, 3}}, {2, 2}}, {{3, INF}},
+       {{{3, 1}}, {{4, 3}}, {2, 2}}},
+  };
+  for (const PolyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    serie s = stored(c.s);
+    poly P = raw(c.P);
+    EXPECT_TRUE(has_form(odot(s, P), c.want));
+    EXPECT_EQ(poly_internal::simple(P), 1u);  // brought to simple form in place
+    EXPECT_EQ(serie_internal::canonise(s), 1);
+  }
+}
+
+// A polynomial ending with (G, +inf): its finite monomials meet copies of the
+// pattern far past G, as long as the copies start at a d that they reach.
+// Each case is checked against the enumeration on the whole window.
+TEST(OdotByPolynomial, VerticalPolynomialMeetsLaterCopies) {
+  struct Case {
+    const char* name;
+    Form s;
+    std::vector<gd> P;
+    i64 g, d;  // one value of the result that the copies past G decide
+  };
+  const std::vector<Case> cases = {
+      // D(5) = 5, from (5,5) (.) (0,5): the copies up to d = 5.
+      {"copies up to the finite d", {{}, {{0, 0}}, {1, 1}}, {{0, 5}, {3, INF}}, 5, 5},
+      // D(6) = 5, from (6,6) (.) (0,5): the copy that jumps past d = 5 counts.
+      {"the copy that passes the finite d", {{}, {{0, 0}}, {3, 3}}, {{0, 5}, {1, INF}}, 6, 5},
+      // D(-1) = 5, from (0,10) (.) (-1,5): the first copy already starts at
+      // G and above the finite d.
+      {"the first copy", {{}, {{0, 10}}, {1, 1}}, {{-1, 5}, {0, INF}}, -1, 5},
+      // D(9) = 20, from (8,23) (.) (1,20): the third copy, well past G = 2.
+      {"a transient and a longer pattern", {{{0, 2}}, {{1, 4}, {2, 9}}, {3, 7}}, {{0, 3}, {1, 20}, {2, INF}}, 9,
+       20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    serie s = stored(c.s);
+    poly P = raw(c.P);
+    const i64 lo = -2, hi = 60;
+    const Fn want = odot_value(value(s, lo, hi - lo), value(P, lo, hi - lo), 2 * lo, hi);
+    const serie x = odot(s, P);
+    const Fn got = value(x, 2 * lo, hi);
+    EXPECT_EQ(got.at(c.g), c.d) << text(x);
+    EXPECT_EQ(show(got), show(want)) << text(x);
+  }
+}
+
+// The overloads with the operands exchanged or with a monomial give the same
+// stored result as odot(serie&, poly&).
+TEST(OdotByPolynomial, OverloadsAgree) {
+  const std::vector<Form> series = {
+      {{}, {{0, 0}}, {1, 1}}, {{{0, 1}}, {{2, 3}, {3, 6}}, {2, 5}}, {{{0, 0}}, {{2, INF}}, {0, INF}},
+      {{{0, 1}}, {{2, 3}}, {0, 0}}, kZero, kTopSeries};
+  const std::vector<gd> monomials = {{0, 0}, {2, 3}, {-1, 4}, {4, INF}, epsilon};
+  for (const Form& f : series)
+    for (const gd& m : monomials) {
+      SCOPED_TRACE(form_text(stored(f)) + " with" + [&] {
+        std::ostringstream o;
+        o << m;
+        return o.str();
+      }());
+      serie s1 = stored(f), s2 = stored(f), s3 = stored(f), s4 = stored(f);
+      poly P1(m), P2(m);
+      const serie want = odot(s1, P1);
+      const serie by_poly_first = odot(P2, s2);
+      const serie by_monomial_first = odot(m, s3);
+      const serie by_monomial_second = odot(s4, m);
+      EXPECT_TRUE(by_poly_first == want) << text(by_poly_first) << " vs " << text(want);
+      EXPECT_TRUE(by_monomial_first == want) << text(by_monomial_first);
+      EXPECT_TRUE(by_monomial_second == want) << text(by_monomial_second);
+    }
+}
+
+// The value of odot(serie&, poly&) on random causal operands, with
+// polynomials that end vertically one time in two.
+TEST(OdotByPolynomial, ValueOnRandomOperands) {
+  std::mt19937 rng(77031);
+  const i64 H = 90;
+  for (Kind k : kKinds)
+    for (int n = 0; n < 200; ++n) {
+      serie s = random_serie(rng, k);
+      poly P = random_poly(rng);
+      SCOPED_TRACE(std::string(name(k)) + ": " + text(s) + " (.) {" + [&] {
+        std::ostringstream o;
+        o << P;
+        return o.str();
+      }() + "}");
+      const Fn want = odot_value(value(s, 0, H), value(P, 0, H), 0, H);
+      const serie x = odot(s, P);
+      ASSERT_EQ(show(value(x, 0, H)), show(want)) << "result " << text(x);
+    }
+}
+
+// ===========================================================================
+// Residuations: zero and Top operands, and the cases where one operand is a
+// polynomial or a vertical tail
+
+enum class Op { sharp, flat };
+
+serie residuate(Op op, serie& num, serie& den) {
+  return op == Op::sharp ? fracodotsharp(num, den) : fracodotflat(num, den);
+}
+
+TEST(Residuation, ZeroAndTopOperands) {
+  struct Case {
+    const char* name;
+    Form num, den;
+    Form sharp, flat;
+  };
+  const Form proper{{}, {{0, 0}}, {1, 1}};
+  const Form polynomial{{{0, 1}}, {{2, 3}}, {0, 0}};
+  const Form vertical{{}, {{2, INF}}, {0, INF}};
+  // Sharp: the greatest x with x (.) den <= num.  Flat: the least x with
+  // x (.) den >= num; Top when there is none (den zero) or when Top is the
+  // only one (num Top); with den Top the solutions have no least one, and
+  // zero is their greatest lower bound.
+  const std::vector<Case> cases = {
+      {"zero by zero", kZero, kZero, kTopValue, kZero},
+      {"Top by Top", kTopSeries, kTopSeries, kTopValue, kTopValue},
+      {"zero by Top", kZero, kTopSeries, kZero, kZero},
+      {"Top by zero", kTopSeries, kZero, kTopValue, kTopValue},
+      {"a proper series by zero", proper, kZero, kTopValue, kTopValue},
+      {"a polynomial by zero", polynomial, kZero, kTopValue, kTopValue},
+      {"zero by a proper series", kZero, proper, kZero, kZero},
+      {"zero by a vertical tail", kZero, vertical, kZero, kZero},
+      {"Top by a proper series", kTopSeries, proper, kTopValue, kTopValue},
+      {"Top by a polynomial", kTopSeries, polynomial, kTopValue, kTopValue},
+      {"a proper series by Top", proper, kTopSeries, kZero, kZero},
+      {"a vertical tail by Top", vertical, kTopSeries, kZero, kZero},
+      // Top as the odot returns it is Top here too.
+      {"a polynomial by the odot's Top", polynomial, kTopValue, kZero, kZero},
+  };
+  for (const Case& c : cases)
+    for (Op op : {Op::sharp, Op::flat}) {
+      SCOPED_TRACE(std::string(c.name) + (op == Op::sharp ? ", sharp" : ", flat"));
+      serie num = stored(c.num), den = stored(c.den);
+      serie x;
+      EXPECT_EQ(output_of([&] { x = residuate(op, num, den); }), "");
+      EXPECT_TRUE(has_form(x, op == Op::sharp ? c.sharp : c.flat));
+      EXPECT_EQ(serie_internal::canonise(num), 1);
+      EXPECT_EQ(serie_internal::canonise(den), 1);
+    }
+}
+
+// Worked residuations with a polynomial or a vertical tail.
+TEST(Residuation, PolynomialAndVerticalOperands) {
+  struct Case {
+    const char* name;
+    Op op;
+    Form num, den;
+    Form want;
+    bool message;  // the flat residuation's message, written once
+  };
+  const std::vector<Case> cases = {
+      {"two polynomials", Op::sharp, {{{3, 5}}, {{6, 9}}, {0, 0}}, {{}, {{1, 7}}, {0, 0}},
+       {{{2, 5}}, {{5, INF}}, {0, INF}}, false},
+      {"two polynomials, flat", Op::flat, {{{3, 5}}, {{6, 9}}, {0, 0}}, {{{1, 7}}, {{2, 12}}, {0, 0}},
+       {{{2, 5}}, {{4, 9}}, {0, 0}}, false},
+      {"a divisor that does not dominate", Op::flat, {{}, {{1, 9}}, {0, 0}}, {{}, {{2, 5}}, {0, 0}}, kTopSeries,
+       true},
+      // A proper numerator over a bounded divisor: x may reach +inf once the
+      // numerator passes the divisor's d.
+      {"a proper series by a polynomial", Op::sharp, {{}, {{0, 0}}, {1, 1}}, {{}, {{0, 5}}, {0, 0}},
+       {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{5, INF}}, {0, INF}}, false},
+      {"a proper series by a polynomial, flat", Op::flat, {{}, {{0, 0}}, {1, 1}}, {{}, {{0, 5}}, {0, 0}}, kTopSeries,
+       true},
+      // Over a vertical tail from g = 3 the numerator moves back by 3, except
+      // where the finite monomial (0,5) binds first.
+      {"a proper series by a vertical tail", Op::sharp, {{}, {{0, 0}}, {1, 1}}, {{{0, 5}}, {{3, INF}}, {0, INF}},
+       {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{5, 8}}, {1, 1}}, false},
+      {"a proper series by a vertical tail, flat", Op::flat, {{}, {{0, 0}}, {1, 1}},
+       {{{0, 5}}, {{3, INF}}, {0, INF}}, {{{0, 0}, {1, 1}, {2, 2}}, {{3, 6}}, {1, 1}}, false},
+      // A vertical numerator over a proper divisor: +inf from the numerator's
+      // vertical g on, less the divisor's first g.
+      {"a vertical tail by a proper series", Op::sharp, {{}, {{0, INF}}, {0, INF}}, {{}, {{0, 0}}, {1, 1}},
+       {{}, {{0, INF}}, {0, INF}}, false},
+      {"a polynomial by a proper series", Op::sharp, {{{0, 2}}, {{4, 6}}, {0, 0}}, {{}, {{0, 0}}, {1, 1}},
+       {{{0, 2}}, {{1, 6}}, {0, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    serie num = stored(c.num), den = stored(c.den);
+    serie x;
+    const std::string out = output_of([&] { x = residuate(c.op, num, den); });
+    EXPECT_EQ(out, c.message ? kFlatMessage : "");
+    EXPECT_TRUE(has_form(x, c.want));
+  }
+}
+
+// Where one operand is a polynomial or a vertical tail the residuations are
+// exact: checked in value on random causal operands.  Sharp: x (.) den <= num,
+// and raising D_x at any one g (by adding a monomial just above it) breaks
+// that inequality within the window.
+TEST(Residuation, SharpValueWithAPolynomialOrVerticalOperand) {
+  std::mt19937 rng(5511);
+  const i64 H = 120, HC = 30;
+  for (Kind kn : kKinds)
+    for (Kind kd : kKinds) {
+      if (kn == Kind::proper && kd == Kind::proper) continue;
+      for (int n = 0; n < 80; ++n) {
+        serie num = random_serie(rng, kn), den = random_serie(rng, kd);
+        SCOPED_TRACE(std::string(name(kn)) + " by " + name(kd) + ": " + text(num) + " by " + text(den));
+        serie x;
+        EXPECT_EQ(output_of([&] { x = fracodotsharp(num, den); }), "");
+        SCOPED_TRACE("result " + text(x));
+        const i64 G0 = lowest_g(x) - 2;
+        const Fn vx = value(x, G0, H), vn = value(num, 0, H), vd = value(den, 0, H - G0);
+        const Fn prod = odot_value(vx, vd, G0, H);
+        for (i64 g = G0; g < H; ++g) ASSERT_LE(prod.at(g), vn.at(g)) << "x (.) den passes num at g = " << g;
+        for (i64 g = G0; g < HC; ++g) {
+          if (vx.at(g) == POS) continue;
+          const i64 raised = vx.at(g) == NEG ? -oracle::FIN : vx.at(g) + 1;
+          bool breaks = false;
+          for (i64 gb = 0; g + gb < H && !breaks; ++gb) breaks = std::min(raised, vd.at(gb)) > vn.at(g + gb);
+          ASSERT_TRUE(breaks) << "D_x(" << g << ") can be raised";
+        }
+      }
+    }
+}
+
+// Flat: when num <= den, x (.) den >= num, and lowering any corner of D_x
+// (by one in d) breaks it within the window; otherwise the message and Top.
+// One divisor in two is num (+) den, so that most pairs are in the domain.
+TEST(Residuation, FlatValueWithAPolynomialOrVerticalOperand) {
+  std::mt19937 rng(90125);
+  const i64 H = 120, HC = 30;
+  int defined = 0, undefined = 0;
+  for (Kind kn : kKinds)
+    for (Kind kd : kKinds)
+      for (int n = 0; n < 80; ++n) {
+        serie num = random_serie(rng, kn), den = random_serie(rng, kd);
+        if (n % 2 == 1) {
+          serie copy = num;
+          den = oplus(copy, den);
+        }
+        num.canon();
+        den.canon();
+        if (num.getr().getg() != 0 && den.getr().getg() != 0) continue;
+        SCOPED_TRACE(text(num) + " by " + text(den));
+        const Fn vn = value(num, 0, H), vdH = value(den, 0, H);
+        bool in_domain = true;
+        for (i64 g = 0; g < H; ++g) in_domain = in_domain && vn.at(g) <= vdH.at(g);
+        serie x;
+        const std::string out = output_of([&] { x = fracodotflat(num, den); });
+        SCOPED_TRACE("result " + text(x));
+        if (!in_domain) {
+          ++undefined;
+          EXPECT_EQ(out, kFlatMessage);
+          ASSERT_TRUE(has_form(x, kTopSeries));
+          continue;
+        }
+        ++defined;
+        EXPECT_EQ(out, "");
+        const i64 G0 = lowest_g(x) - 2;
+        const Fn vx = value(x, G0, H), vd = value(den, 0, H - G0);
+        const Fn prod = odot_value(vx, vd, 0, H);
+        for (i64 g = 0; g < H; ++g) ASSERT_GE(prod.at(g), vn.at(g)) << "x (.) den misses num at g = " << g;
+        for (i64 g = G0 + 1; g < HC; ++g) {
+          if (vx.at(g) == NEG || vx.at(g) == vx.at(g - 1)) continue;  // not a corner
+          Fn lowered = vx;
+          const i64 below = vx.at(g) == POS ? oracle::FIN : vx.at(g) - 1;
+          lowered.d[static_cast<std::size_t>(g - G0)] = std::max(vx.at(g - 1), below);
+          const Fn lp = odot_value(lowered, vd, 0, H);
+          bool breaks = false;
+          for (i64 h = 0; h < H && !breaks; ++h) breaks = lp.at(h) < vn.at(h);
+          ASSERT_TRUE(breaks) << "the corner of D_x at g = " << g << " can be lowered";
+        }
+      }
+  // Both branches are exercised.
+  EXPECT_GT(defined, 100);
+  EXPECT_GT(undefined, 50);
+}
+
+// ===========================================================================
+// Residuations of two proper periodic series
+
+TEST(Residuation, ProperPeriodsWorkedCases) {
+  struct Case {
+    const char* name;
+    Op op;
+    Form num, den;
+    std::string out;  // the trace, or the flat message
+    Form want;
+  };
+  const Form unit11{{}, {{0, 0}}, {1, 1}};
+  const Form unit12{{}, {{0, 0}}, {1, 2}};
+  const Form vertical0{{}, {{0, INF}}, {0, INF}};
+  const std::vector<Case> cases = {
+      // The divisor's slope (1/1) is the larger: the zero series, no trace.
+      {"a divisor of larger slope", Op::sharp, unit12, unit11, "", kZero},
+      {"a divisor of larger slope, flat", Op::flat, unit12, unit11, "", kZero},
+      // The residuation of the unrolled parts is {(0, +inf)}, which lies in
+      // the pattern; with the period (0,1) it is the vertical tail from 0.
+      {"a series by itself", Op::sharp, unit11, unit11, " I 1 J 1 K 0\n r  g^0 d^1\n", vertical0},
+      {"a series by itself, flat", Op::flat, unit11, unit11, "", vertical0},
+      // The unrolled divisor starts at (1,0), above the numerator's (0,0).
+      {"a divisor that does not dominate", Op::flat, unit11, {{}, {{1, 0}}, {1, 1}}, kFlatMessage, kTopSeries},
+      // Equal slopes, different periods: the period (0,2) makes a vertical tail.
+      {"equal slopes", Op::sharp, unit11, {{}, {{0, 0}}, {2, 2}}, " I 2 J 1 K 0\n r  g^0 d^2\n", vertical0},
+      // Slopes 1 and 1/2: g_x(d) = d - ceil(d/2), the pattern (0,1) every (1,2).
+      {"different slopes", Op::sharp, unit11, unit12, " I 2 J 1 K 0\n r  g^1 d^2\n", {{}, {{0, 1}}, {1, 2}}},
+      {"different slopes, flat", Op::flat, unit11, unit12, "", {{}, {{0, 1}}, {1, 2}}},
+      // The split leaves q = {(1, +inf)} alone and p = {(0,0)}: q becomes a
+      // copy of p, and the period (0,1) makes the vertical tail from g = 0.
+      {"the pattern taken from the transient", Op::sharp, {{{0, 0}}, {{1, 5}}, {1, 1}}, {{}, {{0, 5}}, {1, 1}},
+       " I 1 J 1 K 0\n r  g^0 d^1\n", vertical0},
+      // The residuation of the unrolled parts is {(-5,7), (-4,11), (-3,+inf)};
+      // the last monomial, past dmax = 20, comes from the end of the unrolled
+      // divisor and is dropped from the pattern, whose period (1,12) then
+      // absorbs (-4,11).
+      {"the monomial past the horizon", Op::sharp, {{}, {{0, 7}}, {3, 4}}, {{}, {{5, 6}}, {2, 3}},
+       " I 3 J 4 K 0\n r  g^1 d^12\n", {{}, {{-5, 7}}, {1, 12}}},
+      // Single-precision slopes: 16777216/16777218 rounds below
+      // 16777215/16777216, although it is the larger slope.
+      {"slopes in single precision", Op::sharp, {{}, {{0, 0}}, {16777217, 16777218}},
+       {{}, {{0, 0}}, {16777215, 16777216}}, "", kZero},
+      // Equal slopes in single precision, a steeper divisor in exact terms.
+      {"a divisor steeper than single precision shows", Op::sharp, unit11, {{}, {{0, 0}}, {16777217, 16777216}}, "",
+       kZero},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    serie num = stored(c.num), den = stored(c.den);
+    serie x;
+    EXPECT_EQ(output_of([&] { x = residuate(c.op, num, den); }), c.out);
+    EXPECT_TRUE(has_form(x, c.want));
+    EXPECT_EQ(serie_internal::canonise(num), 1);
+    EXPECT_EQ(serie_internal::canonise(den), 1);
+  }
+}
+
+// The slope test, the common period and the trace on random proper pairs:
+// a divisor of larger single-precision slope gives the zero series silently;
+// otherwise the sharp residuation writes I, J, K = 0 and the period
+// (num.r.g I - den.r.g J, lcm of the d), and the result is canonical.
+TEST(Residuation, ProperPeriodsTrace) {
+  std::mt19937 rng(3141);
+  for (int n = 0; n < 400; ++n) {
+    serie num = oracle::random_causal_serie(rng), den = oracle::random_causal_serie(rng);
+    num.canon();
+    den.canon();
+    if (num.getr().getg() == 0 || den.getr().getg() == 0) continue;
+    SCOPED_TRACE(text(num) + " by " + text(den));
+    const gd rn = num.getr(), rd = den.getr();
+    const float snum = static_cast<float>(rn.getg()) / static_cast<float>(rn.getd());
+    const float sden = static_cast<float>(rd.getg()) / static_cast<float>(rd.getd());
+    std::string want = "";
+    if (!(sden > snum)) {
+      const i64 a = std::lcm<i64, i64>(rn.getd(), rd.getd());
+      const i64 I = a / rn.getd(), J = a / rd.getd();
+      want = " I " + std::to_string(I) + " J " + std::to_string(J) + " K 0\n r  g^" +
+             std::to_string(rn.getg() * I - rd.getg() * J) + " d^" + std::to_string(a) + "\n";
+    }
+    serie x;
+    ASSERT_EQ(output_of([&] { x = fracodotsharp(num, den); }), want);
+    ASSERT_EQ(serie_internal::canonise(x), 1);
+    if (sden > snum) {
+      ASSERT_TRUE(has_form(x, kZero));
+    }
+    serie y;
+    ASSERT_EQ(output_of([&] { y = fracodotflat(num, den); }).find(" I "), std::string::npos);
+    ASSERT_EQ(serie_internal::canonise(y), 1);
+  }
+}
+
+// num = s shifted by c in g, den = s: g_num - g_den is c at every level, so
+// the sharp residuation is the vertical tail from c, and so is the flat one
+// when c >= 0 (s shifted right lies below s); for c < 0 the flat one is
+// outside its domain.  On random proper s, transients included.
+TEST(Residuation, ProperPeriodsSeriesByItsShift) {
+  std::mt19937 rng(2718);
+  auto shifted = [](const poly& P, exponent c) {
+    std::vector<gd> v;
+    for (unsigned int i = 0; i < P.getn(); ++i) {
+      const gd m = P.getpol(static_cast<int>(i));
+      v.push_back(m == epsilon ? m : gd(m.getg() + c, m.getd()));
+    }
+    return v;
+  };
+  for (int n = 0; n < 150; ++n) {
+    serie s = oracle::random_causal_serie(rng);
+    s.canon();
+    if (s.getr().getg() == 0) continue;
+    const exponent c = std::uniform_int_distribution<exponent>(-4, 4)(rng);
+    const Form shift{shifted(s.getp(), c), shifted(s.getq(), c), s.getr()};
+    SCOPED_TRACE(text(s) + " shifted by " + std::to_string(c));
+    const std::string trace = " I 1 J 1 K 0\n r  g^0 d^" + std::to_string(s.getr().getd()) + "\n";
+    const Form vertical{{}, {{c, INF}}, {0, INF}};
+    serie num = stored(shift), den = s, x;
+    ASSERT_EQ(output_of([&] { x = fracodotsharp(num, den); }), trace);
+    ASSERT_TRUE(has_form(x, vertical));
+    serie num2 = stored(shift), den2 = s, y;
+    ASSERT_EQ(output_of([&] { y = fracodotflat(num2, den2); }), c >= 0 ? "" : kFlatMessage);
+    ASSERT_TRUE(has_form(y, c >= 0 ? vertical : kTopSeries));
+  }
+}
+
+}  // namespace
