@@ -18,9 +18,9 @@
 
 #include "internal.h"
 #include "profile.h"
-#include "value.h"
 #include "serie.h"
 #include "smatrix.h"
+#include "value.h"
 #include "vars.h"
 
 // ---------------------------------------------------------------------------

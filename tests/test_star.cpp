@@ -253,9 +253,6 @@ TEST(StarPolynomial, Cases) {
        {{2, 3}, {3, 4}, {7, INF}},
        {{{0, 0}, {2, 3}, {3, 4}, {4, 6}, {5, 7}, {6, 9}}, {{7, INF}}, {0, INF}}},
       {"one proper monomial", {{6, 12}}, {{}, {{0, 0}}, {6, 12}}},
-      {"five monomials of slope 0.5",
-       {{6, 12}, {7, 14}, {11, 22}, {16, 32}, {17, 34}},
-       {{{0, 0}, {6, 12}, {7, 14}, {11, 22}, {12, 24}, {13, 26}, {14, 28}}, {{16, 32}}, {1, 2}}},
       {"a steeper monomial dominated at once", {{1, 2}, {3, 3}}, {{}, {{0, 0}}, {1, 2}}},
       {"a steeper monomial with powers before its first dominated one",
        {{2, 3}, {3, 5}},
@@ -267,6 +264,19 @@ TEST(StarPolynomial, Cases) {
       {"a steeper monomial before two of least slope",
        {{1, 1}, {2, 4}, {3, 6}},
        {{{0, 0}, {1, 1}}, {{2, 4}}, {1, 2}}},
+  });
+}
+
+// Monomials of one slope whose g have a large common multiple: the product
+// of stars multiplies them in one by one (the earlier star would build the
+// pattern over the period lcm(6, 7, 11, 16, 17) = 62832 first, which takes
+// minutes).
+TEST(StarPolynomial, ProductOfStarsCases) {
+  if constexpr (!kProductOfStars) GTEST_SKIP() << "the earlier star in this build";
+  check({
+      {"five monomials of slope 0.5",
+       {{6, 12}, {7, 14}, {11, 22}, {16, 32}, {17, 34}},
+       {{{0, 0}, {6, 12}, {7, 14}, {11, 22}, {12, 24}, {13, 26}, {14, 28}}, {{16, 32}}, {1, 2}}},
   });
 }
 
