@@ -319,6 +319,10 @@ serie residuate(serie& num, serie& den, Kind kind) {
 // ---------------------------------------------------------------------------
 // General odot
 
+// The odot product of any two series.  s1, then s2, is brought to canonical
+// form in place when not flagged canonical (a polynomial-like operand also
+// keeps its p and q in simple form).  Zero wins over Top; Top comes back as
+// p = {Top}, q = {Top}, r = (0, 0).  The result is flagged canonical.
 serie odot_general(serie& s1, serie& s2) {
   serie result;
   s1.canon();
@@ -373,6 +377,10 @@ serie odot_general(serie& s1, serie& s2) {
 // ---------------------------------------------------------------------------
 // odot of a series and a polynomial or a monomial
 
+// The odot product of s1 and p2.  p2 is brought to simple form in place (an
+// empty p2 is read as the zero polynomial); s1 to canonical form when not
+// flagged canonical.  Zero and Top as in odot_general; the result is flagged
+// canonical.
 serie odot(serie& s1, poly& p2) {
   serie result;
   poly zero;
@@ -439,6 +447,8 @@ serie odot(serie& s1, poly& p2) {
   return oplus(result, temp);
 }
 
+// The same product with the operands exchanged, or with the polynomial of
+// the one monomial gd2 (stored unchanged, flagged simple).
 serie odot(poly& p2, serie& s1) { return odot(s1, p2); }
 
 serie odot(const gd& gd2, serie& s1) {
@@ -456,6 +466,12 @@ serie odot(serie& s1, const gd& gd2) {
 // ---------------------------------------------------------------------------
 // Residuations of the odot
 
+// fracodotsharp: the greatest x with x (.) den <= num; fracodotflat: the
+// least x with x (.) den >= num, defined when num <= den (otherwise the
+// polynomial residuation's message and the Top series).  num, then den, is
+// brought to canonical form in place when not flagged canonical.  With two
+// proper periods the sharp one writes its two-line trace; the results are
+// flagged canonical.  Special values: see residuate.
 serie fracodotsharp(serie& num, serie& den) { return residuate(num, den, Kind::sharp); }
 
 serie fracodotflat(serie& num, serie& den) { return residuate(num, den, Kind::flat); }

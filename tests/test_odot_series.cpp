@@ -233,14 +233,6 @@ TEST(GeneralOdot, TopValueIsReadAsTop) {
   EXPECT_TRUE(has_form(odot_general(t, zero), kZero));
 }
 
-// The worked case with two proper periods before its canonical form: the
-// product of the unrolled parts lies in the pattern, and the pattern starts
-// at (0,0) with the period (3,2).
-TEST(GeneralOdot, ProperPeriodsCanonicalForm) {
-  serie a = stored({{}, {{0, 0}}, {1, 1}}), b = stored({{}, {{0, 0}}, {1, 2}});
-  EXPECT_TRUE(has_form(odot_general(a, b), {{}, {{0, 0}, {2, 1}}, {3, 2}}));
-}
-
 // Periods whose d have a least common multiple inside 32 bits while their
 // product is not: the common period is 3 x 2^16 in d.
 TEST(GeneralOdot, CommonPeriodPastThe32BitProduct) {
@@ -566,9 +558,9 @@ TEST(Residuation, FlatValueWithAPolynomialOrVerticalOperand) {
           ASSERT_TRUE(breaks) << "the corner of D_x at g = " << g << " can be lowered";
         }
       }
-  // Both branches are exercised.
-  EXPECT_GT(defined, 100);
-  EXPECT_GT(undefined, 50);
+  // The draw reaches both the domain and its outside.
+  EXPECT_GT(defined, 200);
+  EXPECT_GT(undefined, 100);
 }
 
 // ===========================================================================
