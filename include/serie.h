@@ -84,9 +84,10 @@ serie otimes(serie& s, poly& P);
 serie otimes(const gd& m, serie& s);
 serie otimes(serie& s, const gd& m);
 
-// Kleene star.  The star of a polynomial throws the text
-// "Star of non causal polynomial is prohibited\n" (a const char*) for a
-// polynomial with a negative exponent, in the builds that test causality.
+// Kleene star.  The stars of a monomial and of a polynomial throw the text
+// "Star of non causal polynomial is prohibited\n" (a const char*) for an
+// operand with a negative exponent; the Top polynomial is refused too, except
+// by the earlier star of a polynomial, which gives the Top series.
 serie star(const gd& m);
 serie star(poly P);
 serie star(serie& s);

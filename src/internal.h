@@ -43,4 +43,26 @@ poly otimes_pairwise(poly& poly1, poly& poly2);  // pairwise-merge product
 serie star_earlier(poly P);                      // earlier star of a polynomial
 serie odot_general(serie& s1, serie& s2);        // general odot of two series
 
+// Shared by the two stars of a polynomial (defined in star.cpp).
+namespace star_detail {
+
+// The text thrown (as a const char*) by the stars of a polynomial or a
+// monomial that is not causal.
+extern const char* const non_causal_text;
+
+// Throws non_causal_text unless P, in simple form, is causal: equal to its
+// causal part, so that no monomial has a negative exponent (the zero
+// polynomial passes, the Top polynomial does not).
+void require_causal(const poly& P);
+
+// The special cases shared by both stars of a polynomial, on P causal and in
+// simple form.  Drops from P its monomials with g = +inf or d = 0; returns
+// true with `result` set to the star when P gives it directly (the unit
+// series, the vertical tail from 0, or the case of a monomial with
+// d = +inf), false when every monomial left in P has 0 < g and
+// 0 < d < +inf (then `result` is untouched).
+bool special_cases(poly& P, serie& result);
+
+}  // namespace star_detail
+
 }  // namespace kelo

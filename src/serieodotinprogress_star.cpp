@@ -23,12 +23,6 @@
 
 namespace kelo {
 
-// Shared with the star of a product of stars; defined in star.cpp.
-namespace star_detail {
-void require_causal(const poly& P);
-bool special_cases(poly& P, serie& result);
-}  // namespace star_detail
-
 namespace {
 
 inline const gd& at(const poly& P, std::int64_t i) { return P.getpol(static_cast<int>(i)); }

@@ -6,7 +6,7 @@
 // with config::StarPoly::earlier the one that builds a pattern and a period
 // from the monomials of least slope (serieodotinprogress_star.cpp).  Both
 // share the causality test, the scan for the special monomials and the case
-// of a monomial of infinite delay, defined here in star_detail.
+// of a monomial of infinite delay (star_detail, declared in internal.h).
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -18,26 +18,6 @@
 
 namespace kelo {
 
-namespace star_detail {
-
-// The text thrown (as a const char*) by the stars of a polynomial or a
-// monomial that is not causal.
-extern const char* const non_causal_text;
-
-// Throws non_causal_text unless P, in simple form, is causal: equal to its
-// causal part, so that no monomial has a negative exponent (the zero
-// polynomial passes, the Top polynomial does not).
-void require_causal(const poly& P);
-
-// The special cases shared by both stars of a polynomial, on P causal and in
-// simple form.  Drops from P its monomials with g = +inf or d = 0; returns
-// true with `result` set to the star when P gives it directly (the unit
-// series, the vertical tail from 0, or the case of a monomial with
-// d = +inf), false when every monomial left in P has 0 < g and
-// 0 < d < +inf (then `result` is untouched).
-bool special_cases(poly& P, serie& result);
-
-}  // namespace star_detail
 
 // ---------------------------------------------------------------------------
 // Details

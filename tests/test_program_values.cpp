@@ -27,9 +27,9 @@ std::vector<std::string> report(const std::string& program) {
 }
 
 template <typename T>
-std::string text(const T& x) {
+std::string text(const T& x, const char* label = "") {
   std::ostringstream out;
-  out << x;
+  out << label << x;
   return out.str();
 }
 
@@ -63,14 +63,14 @@ TEST(ProgramValues, IdempotenceCheck) {
   s.init(p, q, gd(22, 25));
   const Value vs = value(s);
   serie sstar = star(s);
-  EXPECT_EQ(lines[33], "s" + text(s));
+  EXPECT_EQ(lines[33], text(s, "s"));
   EXPECT_EQ(value(sstar), closure(vs));
-  EXPECT_EQ(lines[34], "sstar" + text(sstar));
+  EXPECT_EQ(lines[34], text(sstar, "sstar"));
   poly qr = oplus(sstar.getr(), sstar.getq());
-  EXPECT_EQ(lines[35], " qr " + text(qr));
+  EXPECT_EQ(lines[35], text(qr, " qr "));
   serie sstarstar = star(sstar);
   EXPECT_EQ(value(sstarstar), value(sstar));
-  EXPECT_EQ(lines[36], "sstarstar" + text(sstarstar));
+  EXPECT_EQ(lines[36], text(sstarstar, "sstarstar"));
   EXPECT_EQ(sstarstar == sstar, 1);
   EXPECT_EQ(lines[37], " starstar ok ");
 }
@@ -95,7 +95,7 @@ TEST(ProgramValues, StarProductCheck) {
     std::ostringstream sizes;
     sizes << "result p " << result.getp().getn() << " q " << result.getq().getn() << " r " << result.getr();
     EXPECT_EQ(lines[static_cast<std::size_t>(1 + 2 * i)], sizes.str());
-    EXPECT_EQ(lines[static_cast<std::size_t>(2 + 2 * i)], "result " + text(result));
+    EXPECT_EQ(lines[static_cast<std::size_t>(2 + 2 * i)], text(result, "result "));
   }
   serie sum_star = star(poly(p));
   EXPECT_EQ(value(sum_star), closure(kelo::testing::value_of(p, 0, H)));
