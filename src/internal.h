@@ -3,6 +3,11 @@
 // library's sources and its tests include it.
 #pragma once
 
+#include <cstddef>
+#include <iostream>
+#include <memory>
+#include <new>
+
 #include "gd.h"
 #include "poly.h"
 #include "profile.h"
@@ -37,6 +42,20 @@ struct smatrix_internal {
 // A polynomial without monomial storage is read as the zero polynomial by
 // the operations; this returns p itself, or `zero` when p is empty.
 inline poly& nonempty(poly& p, poly& zero) { return p.getn() == 0 ? zero : p; }
+
+// The work storage of an operation: a table of `count` default elements
+// (monomial arrays hold epsilon in every slot), owned by the caller.  When
+// there is no storage it writes `message` (unless null) and throws
+// mem_limite(code).
+template <typename T>
+std::unique_ptr<T[]> work_table(std::size_t count, const char* message, int code) {
+  std::unique_ptr<T[]> t(new (std::nothrow) T[count]);
+  if (!t) {
+    if (message != nullptr) std::cout << message << std::endl;
+    throw mem_limite(code);
+  }
+  return t;
+}
 
 // Variants selected by the build profile (defined only in the builds that use them).
 poly otimes_pairwise(poly& poly1, poly& poly2);  // pairwise-merge product

@@ -325,15 +325,6 @@ void qsort_gd(gd* adtab, int premier, int dernier, int (*comp)(const void*, cons
 
 namespace {
 
-std::unique_ptr<gd[]> work_array(std::size_t count, const char* message, int code) {
-  std::unique_ptr<gd[]> w(new_array(count));
-  if (!w) {
-    if (message != nullptr) std::cout << message << std::endl;
-    throw mem_limite(code);
-  }
-  return w;
-}
-
 gd* merge_into(poly& a, poly& b, gd* out) {
   return mymerge(a.getdata(), a.getdata() + a.getn(), b.getdata(), b.getdata() + b.getn(), out);
 }
@@ -347,7 +338,7 @@ poly oplus(poly& poly1, poly& poly2) {
   poly& b = nonempty(poly2, z2);
   a.simpli();
   b.simpli();
-  auto w = work_array(std::size_t{a.getn()} + b.getn(), "poly::oplus(const poly &, poly &)", 6);
+  auto w = work_table<gd>(std::size_t{a.getn()} + b.getn(), "poly::oplus(const poly &, poly &)", 6);
   gd* end = merge_into(a, b, w.get());
   result.init(static_cast<unsigned int>(end - w.get()), w.get(), 3);
   return result;
@@ -363,8 +354,8 @@ poly oplus(poly& poly1, poly& poly2, poly& poly3) {
   b.simpli();
   c.simpli();
   const std::size_t ab = std::size_t{a.getn()} + b.getn();
-  auto w1 = work_array(ab, "poly::oplus(const poly &,const poly &,const poly &)", 7);
-  auto w2 = work_array(ab + c.getn(), nullptr, 7);
+  auto w1 = work_table<gd>(ab, "poly::oplus(const poly &,const poly &,const poly &)", 7);
+  auto w2 = work_table<gd>(ab + c.getn(), nullptr, 7);
   gd* end1 = merge_into(a, b, w1.get());
   gd* end2 = mymerge(w1.get(), end1, c.getdata(), c.getdata() + c.getn(), w2.get());
   result.init(static_cast<unsigned int>(end2 - w2.get()), w2.get(), 3);
@@ -385,9 +376,9 @@ poly oplus(poly& poly1, poly& poly2, poly& poly3, poly& poly4) {
   d.simpli();
   const std::size_t ab = std::size_t{a.getn()} + b.getn();
   const std::size_t cd = std::size_t{c.getn()} + d.getn();
-  auto w1 = work_array(ab, message, 7);
-  auto w2 = work_array(cd, message, 7);
-  auto w3 = work_array(ab + cd, message, 7);
+  auto w1 = work_table<gd>(ab, message, 7);
+  auto w2 = work_table<gd>(cd, message, 7);
+  auto w3 = work_table<gd>(ab + cd, message, 7);
   gd* end1 = merge_into(a, b, w1.get());
   gd* end2 = merge_into(c, d, w2.get());
   gd* end3 = mymerge(w1.get(), end1, w2.get(), end2, w3.get());

@@ -26,18 +26,6 @@ namespace {
 
 using row = std::unique_ptr<gd[]>;
 
-// A table of `count` default elements (monomial arrays hold epsilon in every
-// slot), or the operation's message and mem_limite(9) when there is no storage.
-template <typename T>
-std::unique_ptr<T[]> allocate(std::size_t count, const char* message) {
-  std::unique_ptr<T[]> t(new (std::nothrow) T[count]);
-  if (!t) {
-    std::cout << message << std::endl;
-    throw mem_limite(9);
-  }
-  return t;
-}
-
 // The work storage of the row-and-merge scheme.
 struct Rows {
   std::unique_ptr<row[]> temp;     // the rows, one per monomial of A
@@ -49,14 +37,14 @@ struct Rows {
 // start with), then (na + 1) / 2 merge buffers of 2 nb monomials.
 Rows allocate_rows(std::size_t na, std::size_t nb, const char* message) {
   Rows w;
-  w.temp = allocate<row>(na, message);
-  w.tampon = allocate<row>((na + 1) / 2, message);
-  w.tabtaille = allocate<int>(na, message);
+  w.temp = work_table<row>(na, message, 9);
+  w.tampon = work_table<row>((na + 1) / 2, message, 9);
+  w.tabtaille = work_table<int>(na, message, 9);
   for (std::size_t j = 0; j < na; ++j) {
-    w.temp[j] = allocate<gd>(nb, message);
+    w.temp[j] = work_table<gd>(nb, message, 9);
     w.tabtaille[j] = static_cast<int>(nb);
   }
-  for (std::size_t m = 0; m < (na + 1) / 2; ++m) w.tampon[m] = allocate<gd>(2 * nb, message);
+  for (std::size_t m = 0; m < (na + 1) / 2; ++m) w.tampon[m] = work_table<gd>(2 * nb, message, 9);
   return w;
 }
 
@@ -89,7 +77,7 @@ void merge_rows(Rows& w, std::size_t na, const char* message, Merge merge) {
       const std::size_t first = 2 * m;
       std::size_t size = static_cast<std::size_t>(w.tabtaille[first]);
       if (first + 1 < nbpoly) size += static_cast<std::size_t>(w.tabtaille[first + 1]);
-      w.tampon[m] = allocate<gd>(size, message);
+      w.tampon[m] = work_table<gd>(size, message, 9);
     }
   }
 }
@@ -169,7 +157,7 @@ poly inf(const gd& gd1, poly& poly2) {
     throw mem_limite(9);
   }
   const std::size_t n = poly2.getn();
-  row temp = allocate<gd>(n, message);
+  row temp = work_table<gd>(n, message, 9);
   std::size_t j = n;
   temp[0] = inf(gd1, at(poly2, 0));
   std::size_t M = 1;
@@ -205,7 +193,7 @@ poly frac(poly& poly1, const gd& gd2) {
   poly& p = nonempty(poly1, z);
   p.simpli();
   const std::size_t n = p.getn();
-  row temp = allocate<gd>(n, message);
+  row temp = work_table<gd>(n, message, 9);
   for (std::size_t k = 0; k < n; ++k) temp[k] = frac(at(p, k), gd2);
   result.affecte(static_cast<unsigned int>(n), temp.get(), 1);
   return result;

@@ -17,26 +17,6 @@ namespace {
 
 using row = std::unique_ptr<gd[]>;
 
-// A table of `count` elements, or the message and mem_limite(9).
-template <typename T>
-std::unique_ptr<T[]> table(std::size_t count, const char* message) {
-  std::unique_ptr<T[]> t(new (std::nothrow) T[count]);
-  if (!t) {
-    std::cout << message << std::endl;
-    throw mem_limite(9);
-  }
-  return t;
-}
-
-row monomials(std::size_t count, const char* message) {
-  row r(new (std::nothrow) gd[count]);
-  if (!r) {
-    std::cout << message << std::endl;
-    throw mem_limite(9);
-  }
-  return r;
-}
-
 // The stop of builds with a product limit: message, prompt, one character, exit 1.
 [[noreturn]] void stop_at_product_limit() {
   std::cout << config::active.product_message_head << config::active.product_message_tail << std::endl;
@@ -63,16 +43,16 @@ poly otimes_pairwise(poly& poly1, poly& poly2) {
   const std::size_t a = p1->getn();
   const std::size_t b = p2->getn();
 
-  auto temp = table<row>(a, "poly::otimes(const poly &,const poly &) - 2");
+  auto temp = work_table<row>(a, "poly::otimes(const poly &,const poly &) - 2", 9);
   std::size_t taillediv2 = (a + 1) / 2;
-  auto tampon = table<row>(taillediv2, "poly::otimes(const poly &,const poly &) - 3");
-  auto tabtaille = table<int>(a, "poly::otimes(const poly &,const poly &) - 4");
+  auto tampon = work_table<row>(taillediv2, "poly::otimes(const poly &,const poly &) - 3", 9);
+  auto tabtaille = work_table<int>(a, "poly::otimes(const poly &,const poly &) - 4", 9);
   for (std::size_t j = 0; j < a; ++j) {
-    temp[j] = monomials(b, "poly::otimes(const poly &,const poly &) - 5");
+    temp[j] = work_table<gd>(b, "poly::otimes(const poly &,const poly &) - 5", 9);
     tabtaille[j] = static_cast<int>(b);
   }
   for (std::size_t k = 0; k < taillediv2; ++k)
-    tampon[k] = monomials(2 * b, "poly::otimes(const poly &,const poly &) - 6");
+    tampon[k] = work_table<gd>(2 * b, "poly::otimes(const poly &,const poly &) - 6", 9);
 
   for (std::size_t j = 0; j < a; ++j)
     for (std::size_t i = 0; i < b; ++i)
@@ -115,7 +95,7 @@ poly otimes_pairwise(poly& poly1, poly& poly2) {
         } else {
           size = static_cast<std::size_t>(tabtaille[pos]);
         }
-        tampon[k] = monomials(size, "poly::otimes(const poly &,const poly &) - 7");
+        tampon[k] = work_table<gd>(size, "poly::otimes(const poly &,const poly &) - 7", 9);
       }
     }
   }
