@@ -81,8 +81,11 @@ void expect_greatest_causal(const Value& x, const std::function<bool(const Value
                             const std::string& what) {
   EXPECT_TRUE(causal(x)) << what << " is not causal";
   EXPECT_TRUE(holds(x)) << what << " does not satisfy its inequality";
+  // Along a run of equal D the raise at the last g is the smallest (the
+  // raises at earlier g lie above it), so only the last g of each run of
+  // [0, HB) is tried.
   for (std::size_t g0 = 0; g0 < static_cast<std::size_t>(HB); ++g0)
-    if (x.d[g0] != POS) {
+    if (x.d[g0] != POS && (g0 + 1 == static_cast<std::size_t>(HB) || x.d[g0 + 1] != x.d[g0])) {
       EXPECT_FALSE(holds(bump(x, g0))) << what << " can be raised at g = " << g0;
     }
 }
@@ -97,11 +100,15 @@ VMatrix values(smatrix& m) {
   return v;
 }
 
+// The matrix product by enumeration; a product with a zero entry is zero
+// and is skipped.
 VMatrix vmatprod(const VMatrix& a, const VMatrix& b) {
-  VMatrix c(a.size(), std::vector<Value>(b[0].size(), zero()));
+  const Value z = zero();
+  VMatrix c(a.size(), std::vector<Value>(b[0].size(), z));
   for (std::size_t i = 0; i < a.size(); ++i)
     for (std::size_t j = 0; j < b[0].size(); ++j)
-      for (std::size_t k = 0; k < b.size(); ++k) c[i][j] = vsum(c[i][j], vproduct(a[i][k], b[k][j]));
+      for (std::size_t k = 0; k < b.size(); ++k)
+        if (a[i][k] != z && b[k][j] != z) c[i][j] = vsum(c[i][j], vproduct(a[i][k], b[k][j]));
   return c;
 }
 

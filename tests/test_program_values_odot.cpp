@@ -85,8 +85,11 @@ Value bump(const Value& x, std::size_t g0) {
 void expect_greatest(const Value& x, const std::function<bool(const Value&)>& holds,
                      const std::string& what) {
   EXPECT_TRUE(holds(x)) << what << " does not satisfy its inequality";
+  // Along a run of equal D the raise at the last g is the smallest (the
+  // raises at earlier g lie above it), so only the last g of each run of
+  // [0, HB) is tried.
   for (std::size_t g0 = 0; g0 < static_cast<std::size_t>(HB); ++g0)
-    if (x.d[g0] != POS) {
+    if (x.d[g0] != POS && (g0 + 1 == static_cast<std::size_t>(HB) || x.d[g0 + 1] != x.d[g0])) {
       EXPECT_FALSE(holds(bump(x, g0))) << what << " can be raised at g = " << g0;
     }
 }
@@ -101,11 +104,15 @@ VMatrix values(smatrix& m) {
   return v;
 }
 
+// The matrix product by enumeration; a product with a zero entry is zero
+// and is skipped.
 VMatrix vmatprod(const VMatrix& a, const VMatrix& b) {
-  VMatrix c(a.size(), std::vector<Value>(b[0].size(), zero()));
+  const Value z = zero();
+  VMatrix c(a.size(), std::vector<Value>(b[0].size(), z));
   for (std::size_t i = 0; i < a.size(); ++i)
     for (std::size_t j = 0; j < b[0].size(); ++j)
-      for (std::size_t k = 0; k < b.size(); ++k) c[i][j] = vsum(c[i][j], vproduct(a[i][k], b[k][j]));
+      for (std::size_t k = 0; k < b.size(); ++k)
+        if (a[i][k] != z && b[k][j] != z) c[i][j] = vsum(c[i][j], vproduct(a[i][k], b[k][j]));
   return c;
 }
 
@@ -239,8 +246,8 @@ TEST(ProgramValues, OdotFixedPointDemo) {
   }
   ASSERT_TRUE(settled) << "the iteration does not settle";
 
-  // The fixed point: the last pass gives it back, so it is the greatest x
-  // below the first iterate with gamma^2 ((HP2 x) odot HP1(1,0)) <= P1 odot x.
+  // The fixed point: the last pass gives it back, so it satisfies its own
+  // pass's inequality, with P1 odot x on the right.
   const Value fixed = value(P2(0, 0));
   EXPECT_TRUE(vleq(vshift(vodot(vproduct(hp2_start, fixed), s2v), 2), vodot(p1, fixed)));
 
@@ -252,8 +259,12 @@ TEST(ProgramValues, OdotFixedPointDemo) {
   serie s = P2(0, 0);
   poly p(s.getq());
   gd offset(p.getpol(0));
-  // The pattern of the fixed point starts at (1, -4): its value there.
+  // The pattern of the fixed point starts at a corner of its value: the
+  // fixed point reaches offset's d at offset's g and not one event earlier.
+  ASSERT_GT(offset.getg(), 0);
+  ASSERT_LT(offset.getg(), H);
   EXPECT_EQ(fixed.d[static_cast<std::size_t>(offset.getg())], offset.getd());
+  EXPECT_LT(fixed.d[static_cast<std::size_t>(offset.getg() - 1)], offset.getd());
   out << "offset " << offset << std::endl;
   gd parallelism = frac(e, offset);
   EXPECT_EQ(otimes(parallelism, offset), e);

@@ -45,10 +45,9 @@
 //                          as its d grows without bound).
 // A period with a negative exponent (which the period check refuses, but
 // serie_internal::set can store) throws std::invalid_argument.
-// Note: this is the value of the stored series as written.  canon() keeps
-// it, except where p or q holds a monomial with d = plus_infinity while the
-// period is another one: canon() then drops the period (the vertical tail
-// of p (+) q), so compare such series with that polynomial's value instead.
+// Note: this is the value of the stored series as written, which canon()
+// keeps (a monomial with d = plus_infinity in p or q included: canon() turns
+// the series into the vertical tail of that same value).
 //
 // Windows: g0 <= g1, |g0|, |g1| <= 2^40 and g1 - g0 <= 2^24, or
 // std::invalid_argument.  vsum, vmeet and vleq need two windows with the same
