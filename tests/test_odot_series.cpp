@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "forms.h"
 #include "internal.h"
 #include "serie.h"
 #include "value.h"
@@ -36,48 +37,14 @@ constexpr i64 POS = oracle::POS;
 // ---------------------------------------------------------------------------
 // Building and reading series
 
-// A series written p / q / r; an empty list stands for {epsilon}.
-struct Form {
-  std::vector<gd> p, q;
-  gd r;
-};
+using testforms::fields;
+using testforms::Form;
+using testforms::has_form;
+using testforms::kZero;
+using testforms::raw;
+using testforms::stored;
+using testforms::text;
 
-poly raw(const std::vector<gd>& v) {  // loaded as given, flagged not simple
-  if (v.empty()) return poly();
-  poly P;
-  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
-  return P;
-}
-
-// The series with these fields, not flagged canonical (flag 0) unless asked.
-serie stored(const Form& f, int flag = 0) {
-  serie s;
-  serie_internal::set(s, raw(f.p), raw(f.q), f.r, flag);
-  return s;
-}
-
-std::string text(const serie& s) {
-  std::ostringstream out;
-  out << s;
-  return out.str();
-}
-
-std::string form_text(const serie& s) {
-  std::ostringstream out;
-  out << s.getp() << " / " << s.getq() << " /" << s.getr();
-  return out.str();
-}
-
-// The stored fields equal f and the series is flagged canonical.
-::testing::AssertionResult has_form(const serie& s, const Form& f) {
-  const serie want = stored(f);
-  const bool same = s.getp() == want.getp() && s.getq() == want.getq() && s.getr() == want.getr();
-  if (same && serie_internal::canonise(s) == 1) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "stored " << form_text(s) << " (flag " << serie_internal::canonise(s)
-                                       << ")\n  expected " << form_text(want);
-}
-
-const Form kZero{{}, {}, {0, 0}};
 const Form kTopSeries{{}, {Top}, {0, 0}};  // the Top series of the class
 const Form kTopValue{{Top}, {Top}, {0, 0}};  // Top as the odot operations return it
 
@@ -346,7 +313,7 @@ TEST(OdotByPolynomial, OverloadsAgree) {
   const std::vector<gd> monomials = {{0, 0}, {2, 3}, {-1, 4}, {4, INF}, epsilon};
   for (const Form& f : series)
     for (const gd& m : monomials) {
-      SCOPED_TRACE(form_text(stored(f)) + " with" + [&] {
+      SCOPED_TRACE(fields(stored(f)) + " with" + [&] {
         std::ostringstream o;
         o << m;
         return o.str();

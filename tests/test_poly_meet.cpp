@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "forms.h"
 #include "internal.h"
 #include "poly.h"
 #include "value.h"
@@ -77,11 +78,7 @@ std::vector<gd> monomials(const poly& p) {
   return v;
 }
 
-poly raw(const std::vector<gd>& v) {  // exactly these monomials, flagged not simple
-  poly p;
-  p.init(static_cast<unsigned int>(v.size()), v.data(), 1);
-  return p;
-}
+using kelo::testforms::as_given;  // exactly these monomials, flagged not simple
 
 poly simple_of(const std::vector<gd>& v) {  // brought to simple form
   poly p;
@@ -149,7 +146,7 @@ poly all_pairs(const poly& a, const poly& b, bool odot_pairs) {
         d = (x.getd() == PI || y.getd() == PI) ? PI : x.getd() + y.getd();
       v.emplace_back(g, d);
     }
-  return raw(v);
+  return as_given(v);
 }
 
 bool finite(const poly& p) {
@@ -197,8 +194,8 @@ TEST(PolyInf, TwoPolynomials) {
     SCOPED_TRACE(c.name);
     for (bool swapped : {false, true}) {
       SCOPED_TRACE(swapped ? "operands exchanged" : "as given");
-      poly a = raw(swapped ? c.b : c.a);
-      poly b = raw(swapped ? c.a : c.b);
+      poly a = as_given(swapped ? c.b : c.a);
+      poly b = as_given(swapped ? c.a : c.b);
       const std::vector<gd> a_simple = monomials(simple_of(swapped ? c.b : c.a));
       const std::vector<gd> b_simple = monomials(simple_of(swapped ? c.a : c.b));
       poly r = inf(a, b);
@@ -232,12 +229,12 @@ TEST(PolyInf, MonomialAndPolynomial) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<gd> p_simple = monomials(simple_of(c.p));
-    poly p1 = raw(c.p);
+    poly p1 = as_given(c.p);
     poly r1 = inf(c.m, p1);
     EXPECT_TRUE(holds(r1, c.expected));
     EXPECT_EQ(poly_internal::simple(r1), 0u);  // loaded as computed
     EXPECT_TRUE(holds(p1, p_simple));
-    poly p2 = raw(c.p);
+    poly p2 = as_given(c.p);
     poly r2 = inf(p2, c.m);
     EXPECT_TRUE(holds(r2, c.expected));
     EXPECT_EQ(poly_internal::simple(r2), 0u);
@@ -286,17 +283,17 @@ TEST(PolyFrac, ByMonomial) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    poly p = raw(c.p);
+    poly p = as_given(c.p);
     poly r = frac(p, c.m);
     EXPECT_TRUE(holds(r, c.expected));
     EXPECT_EQ(poly_internal::simple(r), 1u);
     EXPECT_TRUE(holds(p, monomials(simple_of(c.p))));
     // The same divisor as a one-monomial polynomial.
-    poly p2 = raw(c.p);
+    poly p2 = as_given(c.p);
     poly d = c.m;
     EXPECT_TRUE(holds(frac(p2, d), c.expected));
   }
-  poly p = raw({{3, 5}, {6, 9}});
+  poly p = as_given({{3, 5}, {6, 9}});
   std::ostringstream out;
   out << frac(p, kEps);
   EXPECT_EQ(out.str(), " g^-2147483647 d^2147483647+ g^-2147483647 d^2147483647");
@@ -317,7 +314,7 @@ TEST(PolyFrac, ByPolynomial) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    poly num = raw(c.num), den = raw(c.den);
+    poly num = as_given(c.num), den = as_given(c.den);
     poly r = frac(num, den);
     EXPECT_TRUE(holds(r, c.expected));
     EXPECT_EQ(poly_internal::simple(r), 1u);
@@ -340,7 +337,7 @@ TEST(PolyFrac, MonomialByPolynomialIsItsOneMonomialPolynomial) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(text({c.m}));
-    poly den1 = raw(c.den), den2 = raw(c.den);
+    poly den1 = as_given(c.den), den2 = as_given(c.den);
     poly one = c.m;
     EXPECT_TRUE(holds(frac(c.m, den1), monomials(frac(one, den2))));
   }
@@ -366,7 +363,7 @@ TEST(PolyCausalPart, Cases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    poly p = raw(c.p);
+    poly p = as_given(c.p);
     p.setsimple();
     EXPECT_TRUE(holds(prcaus(p), c.expected));
   }
@@ -374,7 +371,7 @@ TEST(PolyCausalPart, Cases) {
 
 TEST(PolyCausalPart, OperandIsOnlyRead) {
   const std::vector<gd> stored = {{4, 5}, {-2, 1}, {1, 3}, {1, 3}};
-  poly p = raw(stored);
+  poly p = as_given(stored);
   poly r = prcaus(p);
   EXPECT_TRUE(holds(p, stored));
   EXPECT_EQ(poly_internal::simple(p), 0u);
@@ -402,8 +399,8 @@ TEST(PolyOdot, Cases) {
     SCOPED_TRACE(c.name);
     for (bool swapped : {false, true}) {
       SCOPED_TRACE(swapped ? "operands exchanged" : "as given");
-      const poly a = raw(swapped ? c.b : c.a);
-      const poly b = raw(swapped ? c.a : c.b);
+      const poly a = as_given(swapped ? c.b : c.a);
+      const poly b = as_given(swapped ? c.a : c.b);
       poly r = odot(a, b);
       EXPECT_TRUE(holds(r, c.expected));
       EXPECT_EQ(poly_internal::simple(r), 1u);
@@ -433,7 +430,7 @@ TEST(PolyOdotResiduation, Sharp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    poly num = raw(c.num), den = raw(c.den);
+    poly num = as_given(c.num), den = as_given(c.den);
     poly r = fracodotsharp(num, den);
     EXPECT_TRUE(holds(r, c.expected));
     EXPECT_EQ(poly_internal::simple(r), 1u);
@@ -464,7 +461,7 @@ TEST(PolyOdotResiduation, Flat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    poly num = raw(c.num), den = raw(c.den);
+    poly num = as_given(c.num), den = as_given(c.den);
     CapturedStdout out;
     poly r = fracodotflat(num, den);
     EXPECT_EQ(out.text(), c.refused ? " fracodotflat (p1,p2) needs p2=>p1; it's not the case\n" : "");
@@ -491,7 +488,7 @@ TEST(PolyMeetSameOperand, BothOperandsOneObject) {
   const std::vector<gd> stored = {{4, 6}, {0, 1}, {2, 3}, {4, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    poly a = raw(stored), b = raw(stored), p = raw(stored);
+    poly a = as_given(stored), b = as_given(stored), p = as_given(stored);
     const std::vector<gd> expected = monomials(c.op(a, b));
     EXPECT_TRUE(holds(c.op(p, p), expected));
   }
@@ -507,19 +504,19 @@ TEST(PolyMeetEmptyOperand, ReadAsZero) {
     std::function<poly(poly&)> op;  // the operation with x in one operand position
   };
   const std::vector<Case> cases = {
-      {"inf left", [&](poly& x) { poly p = raw(P); return inf(x, p); }},
-      {"inf right", [&](poly& x) { poly p = raw(P); return inf(p, x); }},
+      {"inf left", [&](poly& x) { poly p = as_given(P); return inf(x, p); }},
+      {"inf right", [&](poly& x) { poly p = as_given(P); return inf(p, x); }},
       {"frac by monomial", [](poly& x) { return frac(x, gd(1, 2)); }},
-      {"frac numerator", [&](poly& x) { poly p = raw(P); return frac(x, p); }},
-      {"frac divisor", [&](poly& x) { poly p = raw(P); return frac(p, x); }},
+      {"frac numerator", [&](poly& x) { poly p = as_given(P); return frac(x, p); }},
+      {"frac divisor", [&](poly& x) { poly p = as_given(P); return frac(p, x); }},
       {"frac monomial by", [](poly& x) { return frac(gd(1, 2), x); }},
       {"prcaus", [](poly& x) { return prcaus(x); }},
-      {"odot left", [&](poly& x) { return odot(x, raw(P)); }},
-      {"odot right", [&](poly& x) { return odot(raw(P), x); }},
-      {"sharp numerator", [&](poly& x) { poly p = raw(P); return fracodotsharp(x, p); }},
-      {"sharp divisor", [&](poly& x) { poly p = raw(P); return fracodotsharp(p, x); }},
-      {"flat numerator", [&](poly& x) { poly p = raw(P); return fracodotflat(x, p); }},
-      {"flat divisor", [&](poly& x) { poly p = raw(P); return fracodotflat(p, x); }},
+      {"odot left", [&](poly& x) { return odot(x, as_given(P)); }},
+      {"odot right", [&](poly& x) { return odot(as_given(P), x); }},
+      {"sharp numerator", [&](poly& x) { poly p = as_given(P); return fracodotsharp(x, p); }},
+      {"sharp divisor", [&](poly& x) { poly p = as_given(P); return fracodotsharp(p, x); }},
+      {"flat numerator", [&](poly& x) { poly p = as_given(P); return fracodotflat(x, p); }},
+      {"flat divisor", [&](poly& x) { poly p = as_given(P); return fracodotflat(p, x); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -575,7 +572,7 @@ TEST(PolyMeetStorage, EachRefusedAllocationIsReported) {
     std::vector<bool> message_seen(c.messages.size(), false);
     bool completed = false;
     for (long k = 0; k < 1000 && !completed; ++k) {
-      poly a = raw(A), b = raw(B);
+      poly a = as_given(A), b = as_given(B);
       const Value va = val(a), vb = val(b);
       CapturedStdout out;
       int code = -1;
@@ -641,7 +638,7 @@ TEST_F(PolyMeetValue, InfIsTheGreatestCommonLowerBound) {
       const gd& y = b.getpol(pick(rng) % static_cast<int>(b.getn()));
       below.emplace_back(std::max(x.getg(), y.getg()) + shift(rng), std::min(x.getd(), y.getd()) - shift(rng));
     }
-    const poly pushed = raw(below);
+    const poly pushed = as_given(below);
     ASSERT_TRUE(vleq(val(pushed), va) && vleq(val(pushed), vb));
     EXPECT_TRUE(vleq(val(pushed), vr)) << "candidate" << pushed;
     const poly drawn = kelo::testing::random_causal_poly(rng, 3);
@@ -676,7 +673,7 @@ TEST_F(PolyMeetValue, FracIsTheGreatestResiduation) {
       for (const gd& up : {gd(mr[i].getg() - 1, mr[i].getd()), gd(mr[i].getg(), mr[i].getd() + 1)}) {
         std::vector<gd> raised = mr;
         raised[i] = up;
-        EXPECT_FALSE(vleq(val(all_pairs(raw(raised), b, false)), va))
+        EXPECT_FALSE(vleq(val(all_pairs(as_given(raised), b, false)), va))
             << "a" << a << " b" << b << " r" << r << " raised to" << up;
       }
     }
@@ -711,7 +708,7 @@ TEST_F(PolyMeetValue, SharpResiduationIsTheGreatest) {
       for (const gd& up : ups) {
         std::vector<gd> raised = mr;
         raised[i] = up;
-        EXPECT_FALSE(vleq(val(all_pairs(raw(raised), b, true)), va))
+        EXPECT_FALSE(vleq(val(all_pairs(as_given(raised), b, true)), va))
             << "a" << a << " b" << b << " r" << r << " raised to" << up;
       }
     }
@@ -727,7 +724,7 @@ TEST_F(PolyMeetValue, FlatResiduationCoversTheNumerator) {
     // Below b most of the time: monomials of b pushed down.
     std::vector<gd> v;
     for (const gd& m : monomials(b)) v.emplace_back(m.getg() + shift(rng), m.getd() - shift(rng));
-    poly a = coin(rng) == 0 ? operand(trial + 1) : raw(v);
+    poly a = coin(rng) == 0 ? operand(trial + 1) : as_given(v);
     const Value va = val(a), vb = val(b);
     CapturedStdout out;
     const poly r = fracodotflat(a, b);

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "forms.h"
 #include "internal.h"
 #include "serie.h"
 #include "value.h"
@@ -24,72 +24,29 @@ namespace {
 constexpr exponent INF = plus_infinity;
 constexpr exponent MINF = minus_infinity;
 
-// A series written p / q / r; an empty list stands for {epsilon}.
-struct Form {
-  std::vector<gd> p, q;
-  gd r;
-};
-
-poly raw(const std::vector<gd>& v) {  // loaded as given, flagged not simple
-  if (v.empty()) return poly();
-  poly P;
-  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
-  return P;
-}
-
-serie stored(const Form& f, int flag = 0) {
-  serie s;
-  serie_internal::set(s, raw(f.p), raw(f.q), f.r, flag);
-  return s;
-}
-
-std::string text(const serie& s) {
-  std::ostringstream out;
-  out << s;
-  return out.str();
-}
-
-std::string text(const poly& P) {
-  std::ostringstream out;
-  out << P;
-  return out.str();
-}
-
-std::string text(const Form& f) {
-  std::ostringstream out;
-  out << raw(f.p) << " / " << raw(f.q) << " /" << f.r;
-  return out.str();
-}
-
-std::string form_text(const serie& s) {
-  std::ostringstream out;
-  out << s.getp() << " / " << s.getq() << " /" << s.getr();
-  return out.str();
-}
-
-// The stored form of s is exactly f (an empty list meaning {epsilon}).
-::testing::AssertionResult has_form(const serie& s, const Form& f) {
-  const bool same = s.getp() == raw(f.p) && s.getq() == raw(f.q) && s.getr() == f.r;
-  if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "stored " << form_text(s) << "\n  expected " << text(f);
-}
-
-const Form kZero{{}, {}, {0, 0}};
-const Form kTop{{}, {Top}, {0, 0}};
+using testforms::fields;
+using testforms::Form;
+using testforms::has_fields;
+using testforms::kTop;
+using testforms::kZero;
+using testforms::raw;
+using testforms::show;
+using testforms::stored;
+using testforms::text;
 
 // ---------------------------------------------------------------------------
 // The class
 
 TEST(Serie, DefaultIsTheZeroSeriesNotFlagged) {
   serie s;
-  EXPECT_TRUE(has_form(s, kZero));
+  EXPECT_TRUE(has_fields(s, kZero));
   EXPECT_EQ(serie_internal::canonise(s), 0);
   EXPECT_EQ(text(s), "eps");
   serie c;
   c.canon();
   EXPECT_EQ(serie_internal::canonise(c), 1);
   EXPECT_EQ(s == c, 1);  // the flag is not compared
-  EXPECT_TRUE(has_form(eps, kZero));
+  EXPECT_TRUE(has_fields(eps, kZero));
   EXPECT_EQ(serie_internal::canonise(eps), 0);
 }
 
@@ -108,7 +65,7 @@ TEST(Serie, TextForms) {
       // Printed as stored: a p of two monomials, one of them epsilon, is printed.
       {{{epsilon, {1, 1}}, {{2, 2}}, {1, 1}}, " g^2147483647 d^-2147483647+ g^1 d^1+( g^2 d^2)[ g^1 d^1]*"},
   };
-  for (const Case& c : cases) EXPECT_EQ(text(stored(c.f)), c.expected) << text(c.f);
+  for (const Case& c : cases) EXPECT_EQ(text(stored(c.f)), c.expected) << fields(c.f);
 }
 
 TEST(Serie, FileStreamWritesTheSameCharacters) {
@@ -144,7 +101,7 @@ TEST(Serie, FromAPolynomial) {
   for (const Case& c : cases) {
     poly P = raw(c.P);
     serie built(P);
-    EXPECT_TRUE(has_form(built, c.expected)) << "serie(poly&) of " << text(raw(c.P));
+    EXPECT_TRUE(has_fields(built, c.expected)) << "serie(poly&) of " << text(raw(c.P));
     EXPECT_EQ(serie_internal::canonise(built), 1);
     // The constructor leaves its argument in simple form.
     poly simple = raw(c.P);
@@ -154,7 +111,7 @@ TEST(Serie, FromAPolynomial) {
     const poly original = raw(c.P);
     serie assigned;
     assigned = original;
-    EXPECT_TRUE(has_form(assigned, c.expected)) << "operator=(poly) of " << text(raw(c.P));
+    EXPECT_TRUE(has_fields(assigned, c.expected)) << "operator=(poly) of " << text(raw(c.P));
     EXPECT_EQ(serie_internal::canonise(assigned), 1);
     EXPECT_EQ(original == raw(c.P), 1);  // the assignment copies
     EXPECT_EQ(built == assigned, 1);
@@ -164,29 +121,29 @@ TEST(Serie, FromAPolynomial) {
     serie again(built);
     serie_internal::set_canonise(again, 0);
     again.canon();
-    EXPECT_TRUE(has_form(again, c.expected)) << "canon() of " << text(raw(c.P));
+    EXPECT_TRUE(has_fields(again, c.expected)) << "canon() of " << text(raw(c.P));
   }
 }
 
 TEST(Serie, TopPolynomialStaysTheTopSeries) {
   poly P(Top);
   serie s(P);
-  EXPECT_TRUE(has_form(s, kTop));
+  EXPECT_TRUE(has_fields(s, kTop));
 }
 
 TEST(Serie, FromAMonomialStoresItUnchanged) {
   for (const gd& m : {gd(3, 4), gd(INF, 5), epsilon, Top, gd(-2, MINF)}) {
     serie s(m);
-    EXPECT_TRUE(has_form(s, {{}, {m}, {0, 0}})) << m;
+    EXPECT_TRUE(has_fields(s, {{}, {m}, {0, 0}})) << m;
     EXPECT_EQ(serie_internal::canonise(s), 1);
     serie t;
     t = m;
-    EXPECT_TRUE(has_form(t, {{}, {m}, {0, 0}})) << m;
+    EXPECT_TRUE(has_fields(t, {{}, {m}, {0, 0}})) << m;
     EXPECT_EQ(serie_internal::canonise(t), 1);
   }
   serie s(gd(1, 1));
   s = s.getq().getpol(0);  // a monomial of the series itself
-  EXPECT_TRUE(has_form(s, {{}, {{1, 1}}, {0, 0}}));
+  EXPECT_TRUE(has_fields(s, {{}, {{1, 1}}, {0, 0}}));
 }
 
 TEST(Serie, CopiesKeepValueAndFlag) {
@@ -202,9 +159,9 @@ TEST(Serie, CopiesKeepValueAndFlag) {
   // Deep copies: changing the copy leaves the source alone.
   c.getp() = poly(gd(7, 7));
   EXPECT_EQ(c == a, 0);
-  EXPECT_TRUE(has_form(a, {{}, {{0, 1}}, {1, 2}}));
+  EXPECT_TRUE(has_fields(a, {{}, {{0, 1}}, {1, 2}}));
   c = c;
-  EXPECT_TRUE(has_form(c, {{{7, 7}}, {{0, 1}}, {1, 2}}));
+  EXPECT_TRUE(has_fields(c, {{{7, 7}}, {{0, 1}}, {1, 2}}));
   // Writing through the accessors leaves the flag as it was.
   EXPECT_EQ(serie_internal::canonise(c), 1);
 }
@@ -223,7 +180,7 @@ TEST(Serie, EqualityComparesStoredFields) {
       {{{{0, 1}}, {{1, 3}, {2, 5}}, {1, 2}}, 0},
       {{{}, {{0, 1}, {1, 3}}, {1, 2}}, 0},  // another stored form (not the same value either)
   };
-  for (const Case& c : cases) EXPECT_EQ(base == stored(c.other, 1), c.equal) << text(c.other);
+  for (const Case& c : cases) EXPECT_EQ(base == stored(c.other, 1), c.equal) << fields(c.other);
 }
 
 TEST(Serie, PeriodCheck) {
@@ -241,7 +198,7 @@ TEST(Serie, PeriodCheck) {
       } catch (const taille_incorrecte& err) {
         EXPECT_EQ(err.erreur, 0);
       }
-      EXPECT_TRUE(has_form(s, before)) << what << " changed the series";
+      EXPECT_TRUE(has_fields(s, before)) << what << " changed the series";
       EXPECT_EQ(serie_internal::canonise(s), 1) << what;
     };
     expect_code_0([&](serie& s) { s.init(p1, q1, r); }, "init(poly, poly, gd)");
@@ -254,7 +211,7 @@ TEST(Serie, PeriodCheck) {
   }
   serie s;
   s.init(p1, q1, gd(0, 0));  // (0, 0) is accepted
-  EXPECT_TRUE(has_form(s, {{{0, 0}}, {{1, 1}}, {0, 0}}));
+  EXPECT_TRUE(has_fields(s, {{{0, 0}}, {{1, 1}}, {0, 0}}));
 }
 
 TEST(Serie, ConstructorAndInitForms) {
@@ -270,7 +227,7 @@ TEST(Serie, ConstructorAndInitForms) {
   {
     serie s;
     s.init(P, Q, gd(2, 4));
-    EXPECT_TRUE(has_form(s, canonical));
+    EXPECT_TRUE(has_fields(s, canonical));
     EXPECT_EQ(serie_internal::canonise(s), 1);
     EXPECT_EQ(P == raw({{1, 3}, {0, 0}}), 1);  // the caller's polynomials are not changed
   }
@@ -278,26 +235,26 @@ TEST(Serie, ConstructorAndInitForms) {
     const gd v1[] = {gd(1, 3), gd(0, 0)};
     const gd v2[] = {gd(2, 5)};
     serie built(2, 1, v1, v2, gd(2, 4));
-    EXPECT_TRUE(has_form(built, canonical));
+    EXPECT_TRUE(has_fields(built, canonical));
     serie s;
     s.init(2, 1, v1, v2, gd(2, 4));
-    EXPECT_TRUE(has_form(s, canonical));
+    EXPECT_TRUE(has_fields(s, canonical));
   }
   {
     serie s;
     s.init(gd(0, 0), gd(3, 3), gd(3, 3));
-    EXPECT_TRUE(has_form(s, {{}, {{0, 0}}, {3, 3}}));
+    EXPECT_TRUE(has_fields(s, {{}, {{0, 0}}, {3, 3}}));
     s.init(raw({{0, 0}, {1, 3}}), gd(2, 5), gd(2, 4));
-    EXPECT_TRUE(has_form(s, canonical));
+    EXPECT_TRUE(has_fields(s, canonical));
     s.init(gd(0, 1), raw({{1, 3}, {2, 5}}), gd(2, 4));
-    EXPECT_TRUE(has_form(s, {{}, {{0, 1}}, {1, 2}}));
+    EXPECT_TRUE(has_fields(s, {{}, {{0, 1}}, {1, 2}}));
   }
 }
 
 TEST(Serie, InitWithItsOwnFieldsCanonicalisesInPlace) {
   serie s = stored({{}, {{0, 0}, {1, 3}, {2, 5}}, {2, 4}}, 1);
   s.init(s.getp(), s.getq(), s.getr());
-  EXPECT_TRUE(has_form(s, {{{0, 0}}, {{1, 3}}, {1, 2}}));
+  EXPECT_TRUE(has_fields(s, {{{0, 0}}, {{1, 3}}, {1, 2}}));
   EXPECT_EQ(serie_internal::canonise(s), 1);
 }
 
@@ -313,12 +270,12 @@ void check_canon(const std::vector<CanonCase>& cases) {
   for (const CanonCase& c : cases) {
     serie s = stored(c.in);
     s.canon();
-    EXPECT_TRUE(has_form(s, c.out)) << c.what << ": " << text(c.in);
+    EXPECT_TRUE(has_fields(s, c.out)) << c.what << ": " << fields(c.in);
     EXPECT_EQ(serie_internal::canonise(s), 1) << c.what;
     // Once more with the flag cleared: nothing changes.
     serie_internal::set_canonise(s, 0);
     s.canon();
-    EXPECT_TRUE(has_form(s, c.out)) << c.what << " (second canon)";
+    EXPECT_TRUE(has_fields(s, c.out)) << c.what << " (second canon)";
   }
 }
 
@@ -459,12 +416,6 @@ constexpr std::int64_t kHorizon = 90;
 
 oracle::Value value(const serie& s) { return oracle::value_of(s, 0, kHorizon); }
 
-std::string show(const oracle::Value& v) {
-  std::ostringstream out;
-  for (std::int64_t d : v.d) out << ' ' << (d == oracle::NEG ? "-inf" : d == oracle::POS ? "+inf" : std::to_string(d));
-  return out.str();
-}
-
 // Random series of every kind of period, some with a monomial d = +inf.
 serie random_any_serie(std::mt19937& rng) {
   std::uniform_int_distribution<int> pick(0, 9);
@@ -491,15 +442,15 @@ TEST(CanonProperty, KeepsTheValueAndReachesTheCanonicalForm) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 3000; ++round) {
     serie s = round % 2 == 0 ? oracle::random_causal_serie(rng) : random_any_serie(rng);
-    const std::string before = form_text(s);
+    const std::string before = fields(s);
     const oracle::Value v0 = value(s);
     s.canon();
     ASSERT_EQ(show(value(s)), show(v0)) << "canon() of " << before;
-    ASSERT_EQ(canonical_violation(s), "") << "canon() of " << before << " gave " << form_text(s);
+    ASSERT_EQ(canonical_violation(s), "") << "canon() of " << before << " gave " << fields(s);
     serie again(s);
     serie_internal::set_canonise(again, 0);
     again.canon();
-    ASSERT_EQ(again == s, 1) << "canon() of canonical " << form_text(s) << " gave " << form_text(again);
+    ASSERT_EQ(again == s, 1) << "canon() of canonical " << fields(s) << " gave " << fields(again);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "forms.h"
 #include "internal.h"
 #include "serie.h"
 #include "value.h"
@@ -22,50 +23,21 @@ namespace {
 
 constexpr exponent INF = plus_infinity;
 
-// A series written p / q / r; an empty list stands for {epsilon}.
-struct Form {
-  std::vector<gd> p, q;
-  gd r;
-};
-
-poly raw(const std::vector<gd>& v) {  // loaded as given, flagged not simple
-  if (v.empty()) return poly();
-  poly P;
-  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
-  return P;
-}
-
-serie stored(const Form& f, int flag = 0) {
-  serie s;
-  serie_internal::set(s, raw(f.p), raw(f.q), f.r, flag);
-  return s;
-}
-
-std::string text(const serie& s) {
-  std::ostringstream out;
-  out << s.getp() << " / " << s.getq() << " /" << s.getr();
-  return out.str();
-}
-
-std::string text(const Form& f) { return text(stored(f)); }
-
-// The stored form and the flag (1 unless said otherwise) of a result.
-::testing::AssertionResult has_form(const serie& s, const Form& f, int flag = 1) {
-  const bool same = s.getp() == raw(f.p) && s.getq() == raw(f.q) && s.getr() == f.r;
-  if (same && serie_internal::canonise(s) == flag) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "stored " << text(s) << " (flag " << serie_internal::canonise(s)
-                                       << ")\n  expected " << text(f) << " (flag " << flag << ")";
-}
+using testforms::fields;
+using testforms::Form;
+using testforms::has_form;
+using testforms::kTop;
+using testforms::kZero;
+using testforms::raw;
+using testforms::stored;
 
 ::testing::AssertionResult same_form(const serie& a, const serie& b) {
   if (a == b && serie_internal::canonise(a) == serie_internal::canonise(b))
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << text(a) << " (flag " << serie_internal::canonise(a) << ")  vs  "
-                                       << text(b) << " (flag " << serie_internal::canonise(b) << ")";
+  return ::testing::AssertionFailure() << fields(a) << " (flag " << serie_internal::canonise(a) << ")  vs  "
+                                       << fields(b) << " (flag " << serie_internal::canonise(b) << ")";
 }
 
-const Form kZero{{}, {}, {0, 0}};
-const Form kTop{{}, {Top}, {0, 0}};
 const Form kDiag{{}, {{0, 0}}, {1, 1}};  // gamma^k delta^k for every k >= 0
 
 // ---------------------------------------------------------------------------
@@ -198,7 +170,7 @@ TEST(SerieFrac, ByMonomial) {
   serie s = stored({{{0, 1}}, {{2, INF}}, {0, INF}});
   EXPECT_TRUE(has_form(frac(s, gd(1, INF)), {{}, {{1, INF}}, {0, INF}}));
   const serie dual = Dualfrac(s, gd(1, INF));
-  EXPECT_EQ(oracle::value_of(dual, -5, 20), oracle::value_of(kelo::eps, -5, 20)) << text(dual);
+  EXPECT_EQ(oracle::value_of(dual, -5, 20), oracle::value_of(kelo::eps, -5, 20)) << fields(dual);
 }
 
 TEST(SerieFrac, TwoSeries) {
@@ -361,7 +333,7 @@ TEST(SeriePrcaus, ShiftCountIsClamped) {
     for (unsigned int i = 0; i < P->getn(); ++i) {
       const gd& m = P->getpol(static_cast<int>(i));
       if (m != epsilon) {
-        EXPECT_TRUE(m.getg() >= 0 && m.getd() >= 0) << text(r);
+        EXPECT_TRUE(m.getg() >= 0 && m.getd() >= 0) << fields(r);
       }
     }
 }
@@ -433,12 +405,12 @@ TEST(SerieMeetLaws, MeetOfTwoSeriesIsThePointwiseMinimum) {
   std::mt19937 rng(20240611);
   for (int trial = 0; trial < 400; ++trial) {
     serie a = random_operand(rng), b = random_operand(rng);
-    const std::string operands = text(a) + "  with  " + text(b);
+    const std::string operands = fields(a) + "  with  " + fields(b);
     const oracle::Value va = oracle::value_of(a, 0, H), vb = oracle::value_of(b, 0, H);
     const serie m = inf(a, b);
     const oracle::Value vm = oracle::value_of(m, 0, H);
-    ASSERT_TRUE(oracle::vleq(vm, va) && oracle::vleq(vm, vb)) << operands << "\n  gives " << text(m);
-    ASSERT_EQ(vm, oracle::vmeet(va, vb)) << operands << "\n  gives " << text(m);
+    ASSERT_TRUE(oracle::vleq(vm, va) && oracle::vleq(vm, vb)) << operands << "\n  gives " << fields(m);
+    ASSERT_EQ(vm, oracle::vmeet(va, vb)) << operands << "\n  gives " << fields(m);
   }
 }
 
@@ -447,14 +419,14 @@ TEST(SerieMeetLaws, MeetWithPolynomialIsThePointwiseMinimum) {
   for (int trial = 0; trial < 400; ++trial) {
     serie s = random_operand(rng);
     poly P = random_poly(rng);
-    const std::string operands = text(s) + "  with  " + [&] {
+    const std::string operands = fields(s) + "  with  " + [&] {
       std::ostringstream out;
       out << P;
       return out.str();
     }();
     const oracle::Value expected = oracle::vmeet(oracle::value_of(s, 0, H), oracle::value_of(P, 0, H));
     const serie m = inf(s, P);
-    ASSERT_EQ(oracle::value_of(m, 0, H), expected) << operands << "\n  gives " << text(m);
+    ASSERT_EQ(oracle::value_of(m, 0, H), expected) << operands << "\n  gives " << fields(m);
   }
 }
 
@@ -517,11 +489,11 @@ TEST(SerieMeetLaws, ResidualIsTheGreatestSolution) {
   std::mt19937 rng(99);
   for (int trial = 0; trial < 300; ++trial) {
     serie a = random_operand(rng), b = random_operand(rng);
-    const std::string operands = text(a) + "  by  " + text(b);
+    const std::string operands = fields(a) + "  by  " + fields(b);
     const oracle::Value va = oracle::value_of(a, G0, G1);
     const oracle::Value vb = oracle::value_of(b, 0, G1 - G0);
     const serie x = frac(a, b);  // a and b are now canonical
-    const std::string message = operands + "\n  gives " + text(x);
+    const std::string message = operands + "\n  gives " + fields(x);
 
     // Nothing below G0, so the window holds all of x before G1.
     ASSERT_EQ(oracle::value_of(x, G0 - 1, G0).d[0], oracle::NEG) << message;
@@ -554,7 +526,7 @@ TEST(SerieMeetLaws, ResidualByPolynomialIsByItsSeries) {
     T = P;
     const serie x = frac(a, P);
     EXPECT_TRUE(P == stored_P);
-    EXPECT_TRUE(same_form(x, frac(a2, T))) << text(a);
+    EXPECT_TRUE(same_form(x, frac(a2, T))) << fields(a);
   }
 }
 
@@ -563,7 +535,7 @@ TEST(SerieMeetLaws, OdotOfAMonomial) {
   for (int trial = 0; trial < 300; ++trial) {
     const gd m(std::uniform_int_distribution<exponent>(0, 5)(rng), std::uniform_int_distribution<exponent>(0, 14)(rng));
     serie a(m), b = random_operand(rng);
-    const std::string operands = text(b);
+    const std::string operands = fields(b);
     const oracle::Value vb = oracle::value_of(b, 0, H);
     // gamma^(m.g + g) delta^min(m.d, d) for every monomial (g, d) of b.
     oracle::Value expected{0, std::vector<std::int64_t>(static_cast<std::size_t>(H), oracle::NEG)};
@@ -573,7 +545,7 @@ TEST(SerieMeetLaws, OdotOfAMonomial) {
     const OdotOutcome out = run_odot(a, b);
     ASSERT_EQ(out.printed, "");
     ASSERT_EQ(oracle::value_of(out.result, 0, H), expected)
-        << "(" << m.getg() << "," << m.getd() << ") odot " << operands << "\n  gives " << text(out.result);
+        << "(" << m.getg() << "," << m.getd() << ") odot " << operands << "\n  gives " << fields(out.result);
   }
 }
 
@@ -595,10 +567,10 @@ TEST(SerieMeetLaws, CausalProjection) {
     };
     serie s;
     serie_internal::set(s, shift(base.getp()), shift(base.getq()), base.getr(), 0);
-    const std::string operand = text(s);
+    const std::string operand = fields(s);
     const oracle::Value vs = oracle::value_of(s, 0, H);
     const serie pr = prcaus(s);
-    const std::string message = operand + "\n  gives " + text(pr);
+    const std::string message = operand + "\n  gives " + fields(pr);
 
     // Causal as stored, and nothing before g = 0.
     for (const poly* P : {&pr.getp(), &pr.getq()})

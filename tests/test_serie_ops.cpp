@@ -5,10 +5,10 @@
 
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "forms.h"
 #include "internal.h"
 #include "serie.h"
 #include "tools.h"
@@ -22,46 +22,15 @@ namespace {
 
 constexpr exponent INF = plus_infinity;
 
-// A series written p / q / r; an empty list stands for {epsilon}.
-struct Form {
-  std::vector<gd> p, q;
-  gd r;
-};
-
-poly raw(const std::vector<gd>& v) {  // loaded as given, flagged not simple
-  if (v.empty()) return poly();
-  poly P;
-  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
-  return P;
-}
-
-serie stored(const Form& f, int flag = 0) {
-  serie s;
-  serie_internal::set(s, raw(f.p), raw(f.q), f.r, flag);
-  return s;
-}
-
-std::string form_text(const serie& s) {
-  std::ostringstream out;
-  out << s.getp() << " / " << s.getq() << " /" << s.getr();
-  return out.str();
-}
-
-std::string text(const Form& f) {
-  std::ostringstream out;
-  out << raw(f.p) << " / " << raw(f.q) << " /" << f.r;
-  return out.str();
-}
-
-::testing::AssertionResult has_form(const serie& s, const Form& f) {
-  const bool same = s.getp() == raw(f.p) && s.getq() == raw(f.q) && s.getr() == f.r;
-  if (same && serie_internal::canonise(s) == 1) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "stored " << form_text(s) << " (flag " << serie_internal::canonise(s)
-                                       << ")\n  expected " << text(f);
-}
-
-const Form kZero{{}, {}, {0, 0}};
-const Form kTop{{}, {Top}, {0, 0}};
+using testforms::fields;
+using testforms::Form;
+using testforms::has_form;
+using testforms::is_canonical;
+using testforms::kTop;
+using testforms::kZero;
+using testforms::raw;
+using testforms::show;
+using testforms::stored;
 
 // ---------------------------------------------------------------------------
 // gcd and lcm
@@ -102,7 +71,7 @@ void check(const std::vector<BinaryCase>& cases, const std::function<serie(serie
   for (const BinaryCase& c : cases) {
     serie a = stored(c.a), b = stored(c.b);
     const serie result = op(a, b);
-    EXPECT_TRUE(has_form(result, c.result)) << c.what << ": " << text(c.a) << "  with  " << text(c.b);
+    EXPECT_TRUE(has_form(result, c.result)) << c.what << ": " << fields(c.a) << "  with  " << fields(c.b);
   }
 }
 
@@ -242,12 +211,6 @@ constexpr std::int64_t kHorizon = 60;
 
 oracle::Value value(const serie& s) { return oracle::value_of(s, 0, kHorizon); }
 
-std::string show(const oracle::Value& v) {
-  std::ostringstream out;
-  for (std::int64_t d : v.d) out << ' ' << (d == oracle::NEG ? "-inf" : d == oracle::POS ? "+inf" : std::to_string(d));
-  return out.str();
-}
-
 // Random causal operands of every kind: proper periods mostly, polynomial
 // series, vertical tails and series with other periods besides.
 serie random_operand(std::mt19937& rng) {
@@ -272,28 +235,18 @@ serie random_operand(std::mt19937& rng) {
   return serie(p, q, r);
 }
 
-// The stored form is canonical in the sense that canon() keeps it.
-::testing::AssertionResult stable(const serie& s) {
-  if (serie_internal::canonise(s) != 1) return ::testing::AssertionFailure() << "not flagged " << form_text(s);
-  serie again(s);
-  serie_internal::set_canonise(again, 0);
-  again.canon();
-  if (again == s) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << form_text(s) << " canonicalises to " << form_text(again);
-}
-
 TEST(SerieLaws, SumAndProductAgreeWithTheOracle) {
   std::mt19937 rng(7031);
   for (int round = 0; round < 1500; ++round) {
     serie a = random_operand(rng), b = random_operand(rng);
-    const std::string what = form_text(a) + "  with  " + form_text(b);
+    const std::string what = fields(a) + "  with  " + fields(b);
     const oracle::Value va = value(a), vb = value(b);
     const serie s = oplus(a, b);
-    ASSERT_EQ(show(value(s)), show(oracle::vsum(va, vb))) << "sum of " << what << " = " << form_text(s);
-    ASSERT_TRUE(stable(s)) << "sum of " << what;
+    ASSERT_EQ(show(value(s)), show(oracle::vsum(va, vb))) << "sum of " << what << " = " << fields(s);
+    ASSERT_TRUE(is_canonical(s)) << "sum of " << what;
     const serie t = otimes(a, b);
-    ASSERT_EQ(show(value(t)), show(oracle::vproduct(va, vb))) << "product of " << what << " = " << form_text(t);
-    ASSERT_TRUE(stable(t)) << "product of " << what;
+    ASSERT_EQ(show(value(t)), show(oracle::vproduct(va, vb))) << "product of " << what << " = " << fields(t);
+    ASSERT_TRUE(is_canonical(t)) << "product of " << what;
     // The operands keep their value (their stored form becomes canonical).
     ASSERT_EQ(show(value(a)), show(va));
     ASSERT_EQ(show(value(b)), show(vb));
@@ -308,7 +261,7 @@ TEST(SerieLaws, PolynomialAndMonomialOperands) {
     const poly before(P);
     const gd m = P.getpol(0);
     const oracle::Value vs = value(s), vP = oracle::value_of(P, 0, kHorizon), vm = oracle::value_of(m, 0, kHorizon);
-    const std::string what = form_text(s) + " and " + form_text(serie(m));
+    const std::string what = fields(s) + " and " + fields(serie(m));
     ASSERT_EQ(show(value(oplus(P, s))), show(oracle::vsum(vP, vs))) << what;
     ASSERT_EQ(show(value(oplus(s, P))), show(oracle::vsum(vP, vs))) << what;
     ASSERT_EQ(show(value(otimes(P, s))), show(oracle::vproduct(vP, vs))) << what;
@@ -323,7 +276,7 @@ TEST(SerieLaws, SemiringLawsInValue) {
   std::mt19937 rng(4242);
   for (int round = 0; round < 400; ++round) {
     serie a = random_operand(rng), b = random_operand(rng), c = random_operand(rng);
-    const std::string what = form_text(a) + " | " + form_text(b) + " | " + form_text(c);
+    const std::string what = fields(a) + " | " + fields(b) + " | " + fields(c);
     serie ab = oplus(a, b), ba = oplus(b, a);
     ASSERT_EQ(show(value(ab)), show(value(ba))) << "sum commutes: " << what;
     serie aa = oplus(a, a);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "forms.h"
 #include "internal.h"
 #include "profile.h"
 #include "serie.h"
@@ -75,17 +76,10 @@ const std::string kUnit = "( g^0 d^0)[ g^0 d^0]*";
 
 // --- building values --------------------------------------------------------
 
-poly poly_as_given(const std::vector<gd>& v) {
-  poly p;
-  p.init(static_cast<unsigned int>(v.size()), v.data(), 1);
-  return p;
-}
-
-// A series with exactly these stored fields, not flagged canonical.
+// A series with exactly these stored fields (each list written out, none
+// empty), not flagged canonical.
 serie raw(const std::vector<gd>& p, const std::vector<gd>& q, const gd& r) {
-  serie s;
-  serie_internal::set(s, poly_as_given(p), poly_as_given(q), r, 0);
-  return s;
+  return testforms::stored({p, q, r});
 }
 
 serie series_of(const gd& m) {
@@ -110,11 +104,7 @@ smatrix of_rows(const std::vector<std::vector<gd>>& rows) {
 
 // --- texts ------------------------------------------------------------------
 
-std::string text(const serie& s) {
-  std::ostringstream out;
-  out << s;
-  return out.str();
-}
+using testforms::text;  // what operator<< writes for a series
 
 std::string listing(const smatrix& m) {
   std::ostringstream out;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "forms.h"
 #include "internal.h"
 #include "serie.h"
 #include "value.h"
@@ -31,42 +32,19 @@ constexpr bool kProductOfStars = config::star_poly == config::StarPoly::product_
 constexpr bool kShortcut = config::star_idempotence_shortcut;
 const std::string kNonCausal = "Star of non causal polynomial is prohibited\n";
 
-// A series written p / q / r; an empty list stands for {epsilon}.
-struct Form {
-  std::vector<gd> p, q;
-  gd r;
-};
+using testforms::fields;
+using testforms::Form;
+using testforms::has_form;
+using testforms::is_canonical;
+using testforms::kTop;
+using testforms::kZero;
+using testforms::raw;
+using testforms::stored;
 
 const Form kUnit{{}, {{0, 0}}, {0, 0}};
-const Form kZero{{}, {}, {0, 0}};
-const Form kTop{{}, {Top}, {0, 0}};
 const Form kTailFrom0{{}, {{0, INF}}, {0, INF}};
 
-poly raw(const std::vector<gd>& v) {  // loaded as given, flagged not simple
-  if (v.empty()) return poly();
-  poly P;
-  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
-  return P;
-}
-
-serie stored(const Form& f, int flag = 0) {
-  serie s;
-  serie_internal::set(s, raw(f.p), raw(f.q), f.r, flag);
-  return s;
-}
-
-std::string form_text(const serie& s) {
-  std::ostringstream out;
-  out << s.getp() << " / " << s.getq() << " /" << s.getr();
-  return out.str();
-}
-
-std::string text(const Form& f) {
-  std::ostringstream out;
-  out << raw(f.p) << " / " << raw(f.q) << " /" << f.r;
-  return out.str();
-}
-
+// A list of monomials in failure messages: the polynomial raw(v) in braces.
 std::string text(const std::vector<gd>& v) {
   std::ostringstream out;
   out << "{" << raw(v) << " }";
@@ -76,26 +54,10 @@ std::string text(const std::vector<gd>& v) {
 // The stored form is f, flagged canonical, and canon() run again from
 // scratch on it changes nothing (so the form is the canonical one that the
 // other operations expect).
-::testing::AssertionResult has_form(const serie& s, const Form& f) {
-  const bool same = s.getp() == raw(f.p) && s.getq() == raw(f.q) && s.getr() == f.r;
-  if (!same || serie_internal::canonise(s) != 1)
-    return ::testing::AssertionFailure() << "stored " << form_text(s) << " (flag " << serie_internal::canonise(s)
-                                         << ")\n  expected " << text(f);
-  serie again = s;
-  serie_internal::set_canonise(again, 0);
-  again.canon();
-  if (!(again == s))
-    return ::testing::AssertionFailure() << "not canonical: " << form_text(s) << " becomes " << form_text(again);
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult is_canonical(const serie& s) {
-  serie again = s;
-  serie_internal::set_canonise(again, 0);
-  again.canon();
-  if (serie_internal::canonise(s) == 1 && again == s) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "stored " << form_text(s) << " (flag " << serie_internal::canonise(s)
-                                       << ") canonicalises to " << form_text(again);
+::testing::AssertionResult has_canonical_form(const serie& s, const Form& f) {
+  ::testing::AssertionResult form = has_form(s, f);
+  if (!form) return form;
+  return is_canonical(s);
 }
 
 ::testing::AssertionResult throws_non_causal(const std::function<void()>& action) {
@@ -139,11 +101,11 @@ oracle::Value star_value(const oracle::Value& x) {
 // idempotent, and it is the least such element (the oracle's sum of powers).
 void expect_star_of(const oracle::Value& x, const serie& S, const std::string& what) {
   const oracle::Value v = oracle::value_of(S, 0, H);
-  EXPECT_TRUE(oracle::vleq(unit_value(), v)) << what << ": e not below " << form_text(S);
-  EXPECT_TRUE(oracle::vleq(x, v)) << what << ": the operand not below " << form_text(S);
-  EXPECT_EQ(oracle::vproduct(v, v), v) << what << ": not idempotent: " << form_text(S);
+  EXPECT_TRUE(oracle::vleq(unit_value(), v)) << what << ": e not below " << fields(S);
+  EXPECT_TRUE(oracle::vleq(x, v)) << what << ": the operand not below " << fields(S);
+  EXPECT_EQ(oracle::vproduct(v, v), v) << what << ": not idempotent: " << fields(S);
   const oracle::Value expected = star_value(x);
-  EXPECT_EQ(v, expected) << what << ": " << form_text(S) << "\n  value    " << oracle::to_string(v)
+  EXPECT_EQ(v, expected) << what << ": " << fields(S) << "\n  value    " << oracle::to_string(v)
                          << "\n  expected " << oracle::to_string(expected);
 }
 
@@ -170,7 +132,7 @@ TEST(StarMonomial, Forms) {
   };
   for (const Case& c : cases) {
     const serie S = star(c.m);
-    EXPECT_TRUE(has_form(S, c.star)) << "star of" << c.m;
+    EXPECT_TRUE(has_canonical_form(S, c.star)) << "star of" << c.m;
     if (!(c.m == Top) && c.m.getg() >= 0)
       expect_star_of(oracle::value_of(c.m, 0, H), S, "star of a monomial");
   }
@@ -200,7 +162,7 @@ TEST(StarMonomial, SpecialFormsAreReadByTheOtherOperations) {
       serie other = stored(f);
       other.canon();
       const oracle::Value vo = oracle::value_of(other, 0, H);
-      const std::string what = "star of" + std::string(oracle::to_string(vs)) + " with " + text(f);
+      const std::string what = "star of" + std::string(oracle::to_string(vs)) + " with " + fields(f);
       serie a = S, b = other;
       EXPECT_EQ(oracle::value_of(oplus(a, b), 0, H), oracle::vsum(vs, vo)) << "sum, " << what;
       EXPECT_EQ(oracle::value_of(otimes(a, b), 0, H), oracle::vproduct(vs, vo)) << "product, " << what;
@@ -229,7 +191,7 @@ void check(const std::vector<PolyCase>& cases) {
       ADD_FAILURE() << c.what << ": threw \"" << thrown << "\" for " << text(c.P);
       continue;
     }
-    EXPECT_TRUE(has_form(S, c.star)) << c.what << ": " << text(c.P);
+    EXPECT_TRUE(has_canonical_form(S, c.star)) << c.what << ": " << text(c.P);
     expect_star_of(oracle::value_of(P, 0, H), S, c.what);
   }
 }
@@ -300,7 +262,7 @@ TEST(StarPolynomial, TopPolynomial) {
   if constexpr (kProductOfStars) {
     EXPECT_TRUE(throws_non_causal([&] { star(P); }));
   } else {
-    EXPECT_TRUE(has_form(star(P), kTop));
+    EXPECT_TRUE(has_canonical_form(star(P), kTop));
   }
 }
 
@@ -330,8 +292,8 @@ TEST(StarSerie, Cases) {
     canonical_s.canon();
     const oracle::Value x = oracle::value_of(canonical_s, 0, H);
     const serie S = star(s);
-    EXPECT_TRUE(has_form(S, c.star)) << c.what << ": " << text(c.s);
-    EXPECT_TRUE(s == canonical_s && serie_internal::canonise(s) == 1) << c.what << ": operand left " << form_text(s);
+    EXPECT_TRUE(has_canonical_form(S, c.star)) << c.what << ": " << fields(c.s);
+    EXPECT_TRUE(s == canonical_s && serie_internal::canonise(s) == 1) << c.what << ": operand left " << fields(s);
     expect_star_of(x, S, c.what);
   }
 }
@@ -348,8 +310,8 @@ TEST(StarSerie, NonCausalIsRefused) {
     serie s = stored(f);
     serie canonical_s = stored(f);
     canonical_s.canon();
-    EXPECT_TRUE(throws_non_causal([&] { star(s); })) << text(f);
-    EXPECT_TRUE(s == canonical_s && serie_internal::canonise(s) == 1) << text(f) << ": operand left " << form_text(s);
+    EXPECT_TRUE(throws_non_causal([&] { star(s); })) << fields(f);
+    EXPECT_TRUE(s == canonical_s && serie_internal::canonise(s) == 1) << fields(f) << ": operand left " << fields(s);
   }
 }
 
@@ -361,7 +323,7 @@ TEST(StarSerie, TopSeries) {
   if constexpr (kProductOfStars && !kShortcut) {
     EXPECT_TRUE(throws_non_causal([&] { star(s); }));
   } else {
-    EXPECT_TRUE(has_form(star(s), kTop));
+    EXPECT_TRUE(has_canonical_form(star(s), kTop));
   }
 }
 
@@ -374,14 +336,14 @@ TEST(StarSerie, IdempotenceShortcut) {
   serie top = stored(kTop);
   serie result;
   EXPECT_NO_THROW(result = star(top));
-  EXPECT_TRUE(has_form(result, kTop));
+  EXPECT_TRUE(has_canonical_form(result, kTop));
 
   // A star is returned as it stands, here with a transient and a pattern of
   // three monomials.
   poly P = raw({{2, 3}, {3, 5}, {1, 0}});
   serie s = star(P);
   const serie again = star(s);
-  EXPECT_TRUE(again == s) << form_text(again) << " vs " << form_text(s);
+  EXPECT_TRUE(again == s) << fields(again) << " vs " << fields(s);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,7 +381,7 @@ TEST(StarValue, RandomSeries) {
   std::mt19937 rng(777);
   for (int round = 0; round < 200; ++round) {
     serie s = oracle::random_causal_serie(rng);
-    const std::string what = "star of " + form_text(s);
+    const std::string what = "star of " + fields(s);
     const oracle::Value x = oracle::value_of(s, 0, H);
     serie S;
     try {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forms.h"
 #include "gd.h"
 #include "internal.h"
 #include "poly.h"
@@ -28,12 +29,7 @@ using kelo::testing::value_of;
 constexpr std::int64_t I = POS;   // short names for the expected tables
 constexpr std::int64_t Z = NEG;
 
-// A polynomial holding exactly these monomials in this order, not simplified.
-poly raw(std::vector<gd> v) {
-  poly P;
-  P.init(static_cast<unsigned int>(v.size()), v.data(), 1);
-  return P;
-}
+using kelo::testforms::as_given;  // exactly these monomials in this order, not simplified
 
 struct MonomialCase {
   const char* name;
@@ -66,13 +62,13 @@ TEST(ValueOracle, Monomials) {
 TEST(ValueOracle, PolynomialsReadAsStored) {
   // Unsorted, with (2,1) dominated by (2,5) and (4,6) by (3,7): the value is
   // the sum of the monomials whatever the stored order.
-  EXPECT_EQ(value_of(raw({gd(3, 7), gd(1, 2), gd(2, 5), gd(2, 1), gd(4, 6)}), 0, 6),
+  EXPECT_EQ(value_of(as_given({gd(3, 7), gd(1, 2), gd(2, 5), gd(2, 1), gd(4, 6)}), 0, 6),
             (Value{0, {Z, 2, 5, 7, 7, 7}}));
   // The zero polynomial holds epsilon; epsilon in front of other monomials adds nothing.
   EXPECT_EQ(value_of(poly(), 0, 3), (Value{0, {Z, Z, Z}}));
-  EXPECT_EQ(value_of(raw({gd(), gd(1, 2)}), 0, 3), (Value{0, {Z, 2, 2}}));
+  EXPECT_EQ(value_of(as_given({gd(), gd(1, 2)}), 0, 3), (Value{0, {Z, 2, 2}}));
   // A Top monomial anywhere makes everything +inf.
-  EXPECT_EQ(value_of(raw({gd(1, 2), gd(minus_infinity, plus_infinity)}), 0, 3), (Value{0, {I, I, I}}));
+  EXPECT_EQ(value_of(as_given({gd(1, 2), gd(minus_infinity, plus_infinity)}), 0, 3), (Value{0, {I, I, I}}));
   // A polynomial without monomials (a copy of zero monomials) is zero.
   poly empty;
   empty.affecte(0, nullptr, 0);
@@ -119,7 +115,7 @@ TEST(ValueOracle, SeriesByKindOfPeriod) {
   };
   for (const SerieCase& c : cases) {
     SCOPED_TRACE(c.name);
-    serie s(raw(c.p), raw(c.q), c.r);
+    serie s(as_given(c.p), as_given(c.q), c.r);
     EXPECT_EQ(value_of(s, c.g0, c.g1), (Value{c.g0, c.expected})) << to_string(value_of(s, c.g0, c.g1));
   }
 }
@@ -157,8 +153,8 @@ TEST(ValueOracle, PointwiseSumMeetAndOrder) {
 TEST(ValueOracle, ProductOfTwoStars) {
   // (1,1)* has D(g) = g and (2,3)* has D(g) = 3 floor(g/2); their product
   // takes the steeper one as far as it goes: 3g/2 for even g, 1 + 3(g-1)/2 for odd g.
-  serie s1(raw({gd()}), raw({gd(0, 0)}), gd(1, 1));
-  serie s2(raw({gd()}), raw({gd(0, 0)}), gd(2, 3));
+  serie s1(as_given({gd()}), as_given({gd(0, 0)}), gd(1, 1));
+  serie s2(as_given({gd()}), as_given({gd(0, 0)}), gd(2, 3));
   const Value v1 = value_of(s1, 0, 7), v2 = value_of(s2, 0, 7);
   ASSERT_EQ(v1, (Value{0, {0, 1, 2, 3, 4, 5, 6}}));
   ASSERT_EQ(v2, (Value{0, {0, 0, 3, 3, 6, 6, 9}}));
