@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "matrix_values.h"
 #include "smatrix.h"
 #include "value.h"
 #include "vars.h"
@@ -22,9 +23,10 @@ using namespace kelo;
 using kelo::testing::NEG;
 using kelo::testing::POS;
 using kelo::testing::Value;
+using kelo::testing::VMatrix;
 using kelo::testing::vleq;
+using kelo::testing::vmatprod;
 using kelo::testing::vproduct;
-using kelo::testing::vsum;
 
 namespace {
 
@@ -51,8 +53,6 @@ constexpr std::int64_t H = 200;
 constexpr std::int64_t HB = 100;
 
 Value value(const serie& s) { return kelo::testing::value_of(s, 0, H); }
-Value value(const gd& m) { return kelo::testing::value_of(m, 0, H); }
-Value zero() { return value(epsilon); }
 
 // The odot product by enumeration: D(g) = max over g1 + g2 <= g of
 // min(Da(g1), Db(g2)), each product of two monomials adding the g and keeping
@@ -71,69 +71,17 @@ Value vshift(const Value& a, std::size_t k) {
   return v;
 }
 
-// x (+) (g0, Dx(g0) + 1): the least value above x that differs from it at g0.
-Value bump(const Value& x, std::size_t g0) {
-  const std::int64_t d = x.d[g0] == NEG ? -kelo::testing::FIN : x.d[g0] + 1;
-  Value v = x;
-  for (std::size_t g = g0; g < v.d.size(); ++g) v.d[g] = std::max(v.d[g], d);
-  return v;
-}
-
-// x is the greatest value satisfying the isotone condition `holds` (on the
-// increments that the window can judge): x satisfies it, and raising x at any
-// g of [0, HB) where it is finite breaks it.
+// x is the greatest value satisfying `holds`, raised at the g of [0, HB).
 void expect_greatest(const Value& x, const std::function<bool(const Value&)>& holds,
                      const std::string& what) {
-  EXPECT_TRUE(holds(x)) << what << " does not satisfy its inequality";
-  // Along a run of equal D the raise at the last g is the smallest (the
-  // raises at earlier g lie above it), so only the last g of each run of
-  // [0, HB) is tried.
-  for (std::size_t g0 = 0; g0 < static_cast<std::size_t>(HB); ++g0)
-    if (x.d[g0] != POS && (g0 + 1 == static_cast<std::size_t>(HB) || x.d[g0 + 1] != x.d[g0])) {
-      EXPECT_FALSE(holds(bump(x, g0))) << what << " can be raised at g = " << g0;
-    }
+  kelo::testing::expect_greatest(x, holds, what, HB);
 }
 
-using VMatrix = std::vector<std::vector<Value>>;
+VMatrix values(const smatrix& m) { return kelo::testing::values(m, H); }
 
-VMatrix values(smatrix& m) {
-  const int rows = smatrix_internal::rows(m), cols = smatrix_internal::cols(m);
-  VMatrix v(static_cast<std::size_t>(rows));
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) v[static_cast<std::size_t>(i)].push_back(value(m(i, j)));
-  return v;
-}
-
-// The matrix product by enumeration; a product with a zero entry is zero
-// and is skipped.
-VMatrix vmatprod(const VMatrix& a, const VMatrix& b) {
-  const Value z = zero();
-  VMatrix c(a.size(), std::vector<Value>(b[0].size(), z));
-  for (std::size_t i = 0; i < a.size(); ++i)
-    for (std::size_t j = 0; j < b[0].size(); ++j)
-      for (std::size_t k = 0; k < b.size(); ++k)
-        if (a[i][k] != z && b[k][j] != z) c[i][j] = vsum(c[i][j], vproduct(a[i][k], b[k][j]));
-  return c;
-}
-
-// A* = e (+) A (+) A^2 (+) ... by enumeration: S = I (+) A S until nothing
-// changes on the window.  Every circuit of the systems here gains events, so
-// the powers leave the window and the sum ends.
-VMatrix vstar(const VMatrix& a) {
-  const std::size_t n = a.size();
-  VMatrix unit(n, std::vector<Value>(n, zero()));
-  for (std::size_t i = 0; i < n; ++i) unit[i][i] = value(e);
-  VMatrix s = unit;
-  for (int pass = 0; pass < 4 * H; ++pass) {
-    VMatrix as = vmatprod(a, s), next = unit;
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < n; ++j) next[i][j] = vsum(next[i][j], as[i][j]);
-    if (next == s) return s;
-    s = next;
-  }
-  ADD_FAILURE() << "the enumerated star does not settle on the window";
-  return s;
-}
+// A* by enumeration.  Every circuit of the systems here gains events, so the
+// powers leave the window and the sum ends.
+VMatrix vstar(const VMatrix& a) { return kelo::testing::vstar(a, 4 * H); }
 
 struct Entry {
   int i, j;

@@ -21,6 +21,7 @@
 #include "profile.h"
 #include "serie.h"
 #include "smatrix.h"
+#include "matrix_values.h"
 #include "value.h"
 #include "vars.h"
 
@@ -772,17 +773,14 @@ TEST(SmatrixStar, NonSquareMatrices) {
   EXPECT_EQ(listing(tall), before);
 }
 
-TEST(SmatrixStar, NonCausalDiagonalIsRefusedWhereTheStarTestsCausality) {
-  if constexpr (config::star_poly != config::StarPoly::product_of_stars) {
-    GTEST_SKIP() << "this build's star of a polynomial does not test causality";
-  } else {
-    smatrix A(2, 2);
-    A(0, 1) = gd(1, 1);
-    A(1, 1) = gd(-1, 2);
-    const std::string before = listing(A);
-    EXPECT_THROW(star(A), const char*);
-    EXPECT_EQ(listing(A), before);
-  }
+// Both stars of a polynomial refuse a diagonal entry with a negative exponent.
+TEST(SmatrixStar, NonCausalDiagonalIsRefused) {
+  smatrix A(2, 2);
+  A(0, 1) = gd(1, 1);
+  A(1, 1) = gd(-1, 2);
+  const std::string before = listing(A);
+  EXPECT_THROW(star(A), const char*);
+  EXPECT_EQ(listing(A), before);
 }
 
 // ===========================================================================
@@ -864,39 +862,13 @@ TEST(SmatrixPermutation, NeedsASquareMatrix) {
 // ===========================================================================
 // Properties in value, on small random causal series
 
-using ValueMatrix = std::vector<std::vector<kv::Value>>;
+using ValueMatrix = kv::VMatrix;
 
 constexpr int kHorizon = 40;  // values compared on g in [0, kHorizon)
 
-ValueMatrix value_of(const smatrix& m) {
-  ValueMatrix v(static_cast<std::size_t>(rows(m)));
-  for (int i = 0; i < rows(m); ++i)
-    for (int j = 0; j < cols(m); ++j) v[static_cast<std::size_t>(i)].push_back(kv::value_of(smatrix_internal::at(m, i, j), 0, kHorizon));
-  return v;
-}
+ValueMatrix value_of(const smatrix& m) { return kv::values(m, kHorizon); }
 
-kv::Value zero_value() { return kv::value_of(epsilon, 0, kHorizon); }
-
-ValueMatrix vproduct(const ValueMatrix& a, const ValueMatrix& b) {
-  ValueMatrix v(a.size(), std::vector<kv::Value>(b[0].size(), zero_value()));
-  for (std::size_t i = 0; i < a.size(); ++i)
-    for (std::size_t j = 0; j < b[0].size(); ++j)
-      for (std::size_t k = 0; k < b.size(); ++k) v[i][j] = kv::vsum(v[i][j], kv::vproduct(a[i][k], b[k][j]));
-  return v;
-}
-
-ValueMatrix vsum(const ValueMatrix& a, const ValueMatrix& b) {
-  ValueMatrix v = a;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    for (std::size_t j = 0; j < a[i].size(); ++j) v[i][j] = kv::vsum(a[i][j], b[i][j]);
-  return v;
-}
-
-ValueMatrix videntity(std::size_t n) {
-  ValueMatrix v(n, std::vector<kv::Value>(n, zero_value()));
-  for (std::size_t i = 0; i < n; ++i) v[i][i] = kv::value_of(e, 0, kHorizon);
-  return v;
-}
+ValueMatrix videntity(std::size_t n) { return kv::videntity(n, kHorizon); }
 
 std::int64_t add_d(std::int64_t a, std::int64_t b) {
   if (a == kv::NEG || b == kv::NEG) return kv::NEG;
@@ -915,7 +887,7 @@ std::int64_t add_d(std::int64_t a, std::int64_t b) {
 ValueMatrix vstar(const ValueMatrix& a) {
   const std::size_t n = a.size();
   ValueMatrix x = videntity(n);
-  for (std::size_t k = 1; k <= n * (kHorizon + 1); ++k) x = vsum(videntity(n), vproduct(a, x));
+  for (std::size_t k = 1; k <= n * (kHorizon + 1); ++k) x = kv::vmatsum(videntity(n), kv::vmatprod(a, x));
 
   // States on a circuit of zero g and positive d: the max-plus powers of the
   // matrix of d reached at g = 0, up to n arcs.
@@ -990,12 +962,12 @@ TEST(SmatrixValue, OplusInfOtimesAgreeWithTheOracle) {
     const std::string shown = "a:\n" + described(a) + "b:\n" + described(b) + "c:\n" + described(c);
     const ValueMatrix va = value_of(a), vb = value_of(b), vc = value_of(c);
 
-    EXPECT_TRUE(same_value(value_of(oplus(a, b)), vsum(va, vb))) << "oplus\n" << shown;
+    EXPECT_TRUE(same_value(value_of(oplus(a, b)), kv::vmatsum(va, vb))) << "oplus\n" << shown;
     ValueMatrix meet = va;
     for (std::size_t i = 0; i < meet.size(); ++i)
       for (std::size_t j = 0; j < meet[i].size(); ++j) meet[i][j] = kv::vmeet(va[i][j], vb[i][j]);
     EXPECT_TRUE(same_value(value_of(inf(a, b)), meet)) << "inf\n" << shown;
-    EXPECT_TRUE(same_value(value_of(otimes(a, c)), vproduct(va, vc))) << "otimes\n" << shown;
+    EXPECT_TRUE(same_value(value_of(otimes(a, c)), kv::vmatprod(va, vc))) << "otimes\n" << shown;
     // The operands kept their values while they were canonicalised.
     EXPECT_TRUE(same_value(value_of(a), va)) << shown;
   }
@@ -1029,8 +1001,8 @@ TEST(SmatrixValue, PermutationConjugatesTheMatrix) {
     ValueMatrix vq = vp;  // the transpose
     for (std::size_t i = 0; i < 3; ++i)
       for (std::size_t j = 0; j < 3; ++j) vq[i][j] = vp[j][i];
-    EXPECT_TRUE(same_value(value_of(A), vproduct(vproduct(vp, before), vq)));
-    EXPECT_TRUE(same_value(vproduct(vp, vq), videntity(3))) << "P is a permutation";
+    EXPECT_TRUE(same_value(value_of(A), kv::vmatprod(kv::vmatprod(vp, before), vq)));
+    EXPECT_TRUE(same_value(kv::vmatprod(vp, vq), videntity(3))) << "P is a permutation";
   }
 }
 
