@@ -117,6 +117,14 @@ serie divide_by_monomial(const serie& s, const gd& m, Op op) {
   for (unsigned int i = 1; i < sp.getn(); ++i) p.add(op(at(sp, i), m));
   q = op(first(sq), m);
   for (unsigned int i = 1; i < sq.getn(); ++i) q.add(op(at(sq, i), m));
+  // A part of one monomial keeps the simple flag of the monomial assignment;
+  // clear it so that canon() brings a quotient such as (g, -inf) to simple
+  // form (the zero polynomial) instead of keeping it as a pattern.
+  for (poly* part : {&p, &q})
+    if (part->getn() == 1) {
+      const gd only = part->getpol(0);
+      part->init(1, &only, 1);
+    }
   serie_internal::set(result, p, q, s.getr(), 0);
   result.canon();
   return result;

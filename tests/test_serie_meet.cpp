@@ -164,13 +164,17 @@ TEST(SerieFrac, ByMonomial) {
     EXPECT_TRUE(has_form(Dualfrac(s, c.m), c.dual_result));
   }
   // The dual residuation of a vertical tail by a vertical monomial reaches
-  // nothing: its one pattern monomial (1, -inf), stored by the assignment of
-  // a monomial (flagged simple), is not simplified away, so only its value
-  // is the zero series.
+  // nothing: its one pattern monomial (1, -inf) is simplified away, and the
+  // result is the canonical zero series (not a pattern starting at g = 1,
+  // which the other operations would read as a vertical tail).
   serie s = stored({{{0, 1}}, {{2, INF}}, {0, INF}});
   EXPECT_TRUE(has_form(frac(s, gd(1, INF)), {{}, {{1, INF}}, {0, INF}}));
   const serie dual = Dualfrac(s, gd(1, INF));
   EXPECT_EQ(oracle::value_of(dual, -5, 20), oracle::value_of(kelo::eps, -5, 20)) << fields(dual);
+  EXPECT_TRUE(has_form(dual, kZero));
+  serie tail = stored({{}, {{3, INF}}, {0, INF}}, 1);
+  serie dual_copy = dual;
+  EXPECT_TRUE(has_form(oplus(dual_copy, tail), {{}, {{3, INF}}, {0, INF}}));
 }
 
 TEST(SerieFrac, TwoSeries) {
