@@ -1,3 +1,5 @@
+// Monomials: assignment, the two orders, the seven operations on two
+// monomials with their sentinel rules, and the text form.
 #include "gd.h"
 
 #include <iostream>
