@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "report_lines.h"
 #include "serie.h"
 #include "value.h"
 #include "vars.h"
@@ -20,10 +21,7 @@ using kelo::testing::Value;
 namespace {
 
 std::vector<std::string> report(const std::string& program) {
-  std::ifstream in(std::string(KELO_EXPECTED_DIR) + "/" + program + ".txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return kelo::testing::lines_of_file(std::string(KELO_EXPECTED_DIR) + "/" + program + ".txt");
 }
 
 template <typename T>

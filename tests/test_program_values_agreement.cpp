@@ -21,6 +21,7 @@
 
 #include "internal.h"
 #include "matrix_values.h"
+#include "report_lines.h"
 #include "smatrix.h"
 #include "value.h"
 #include "vars.h"
@@ -35,18 +36,10 @@ using kelo::testing::vsum;
 
 namespace {
 
-std::vector<std::string> report(const std::string& name) {
-  std::ifstream in(std::string(KELO_AGREEMENT_DIR) + "/" + name + ".txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using kelo::testing::lines_of;
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> lines;
-  std::istringstream in(s);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+std::vector<std::string> report(const std::string& name) {
+  return kelo::testing::lines_of_file(std::string(KELO_AGREEMENT_DIR) + "/" + name + ".txt");
 }
 
 // The window [0, H) of g; the periods drawn here span at most a few events.

@@ -15,6 +15,7 @@
 
 #include "internal.h"
 #include "matrix_values.h"
+#include "report_lines.h"
 #include "smatrix.h"
 #include "value.h"
 #include "vars.h"
@@ -30,19 +31,10 @@ using kelo::testing::vproduct;
 
 namespace {
 
-std::vector<std::string> report() {
-  std::ifstream in(std::string(KELO_EXPECTED_DIR) + "/odot-fixed-point-demo.txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using kelo::testing::lines_of;
 
-// Splits a text into its lines, as the report file is read.
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> lines;
-  std::istringstream in(s);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+std::vector<std::string> report() {
+  return kelo::testing::lines_of_file(std::string(KELO_EXPECTED_DIR) + "/odot-fixed-point-demo.txt");
 }
 
 // The window [0, H) of g.  The patterns met here repeat every 2, 3 or 56
