@@ -230,6 +230,35 @@ TEST(SmatrixStorage, FileStreamListingWritesTheSameCharacters) {
   std::remove(path.c_str());
 }
 
+// A matrix built from a vertical monomial holds the vertical tail from its
+// g, in the stored form by which the series operations read one (the same
+// entry that the polynomial of that monomial gives); the residuations then
+// read its value.  The Top monomial stays the Top series.
+TEST(SmatrixStorage, FromAVerticalMonomial) {
+  constexpr std::int64_t G0 = -5, G1 = 30;
+  for (exponent g : {4, 0, -3}) {
+    const gd m(g, P);
+    const std::string what = "from" + text(series_of(m));
+    smatrix a(m);
+    const serie& entry = smatrix_internal::at(a, 0, 0);
+    EXPECT_TRUE(testforms::has_form(entry, {{}, {m}, {0, P}})) << what;
+    EXPECT_TRUE(testforms::is_canonical(entry)) << what;
+    poly single(m);
+    EXPECT_EQ(a == smatrix(single), 1) << what;
+    // The vertical tail from g by e (+) (1,1) (+) (2,2) ...: the greatest x
+    // with x (x) (1,1)* below it is that vertical tail itself.
+    smatrix diag(raw({epsilon}, {{0, 0}}, {1, 1}));
+    smatrix left = lfrac(a, diag), right = rfrac(a, diag);
+    for (smatrix* q : {&left, &right}) {
+      const serie& x = smatrix_internal::at(*q, 0, 0);
+      EXPECT_EQ(kv::value_of(x, G0, G1), kv::value_of(m, G0, G1)) << what << ": " << testforms::fields(x);
+      EXPECT_TRUE(testforms::has_form(x, {{}, {m}, {0, P}})) << what;
+    }
+  }
+  smatrix top(Top);
+  EXPECT_TRUE(testforms::has_form(smatrix_internal::at(top, 0, 0), testforms::kTop));
+}
+
 TEST(SmatrixStorage, CanonicalFlagsOfNewEntries) {
   const smatrix by_default;
   const smatrix sized(1, 1);
