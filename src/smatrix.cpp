@@ -44,6 +44,9 @@ void require_fit(bool fits) {
   if (!fits) throw taille_incorrecte(1);
 }
 
+// The empty matrix has no rows (every way to build one leaves it 0 x 0).
+bool is_empty(const smatrix& m) { return smatrix_internal::rows(m) == 0; }
+
 // The series of the monomial m as smatrix(const gd&) holds it: p = {epsilon},
 // q = {m}, flagged canonical, with the period of a polynomial series ending
 // in m: (0, +inf) for a vertical monomial (d = +inf, g not -inf), by which
@@ -200,7 +203,11 @@ std::fstream& operator<<(std::fstream& flot, const smatrix& m) {
 // entry in row-major order, the summation index innermost; the series
 // operations canonicalise the operand entries that they read in place.
 
+// oplus, inf and otimes: an empty operand gives the empty matrix (nothing is
+// read); two non-empty operands whose sizes do not fit are refused.
+
 smatrix oplus(smatrix& a, smatrix& b) {
+  if (is_empty(a) || is_empty(b)) return smatrix(0, 0);
   require_fit(rows(a) == rows(b) && cols(a) == cols(b));
   smatrix result(rows(a), cols(b));
   for (int i = 0; i < rows(a); ++i)
@@ -209,6 +216,7 @@ smatrix oplus(smatrix& a, smatrix& b) {
 }
 
 smatrix inf(smatrix& a, smatrix& b) {
+  if (is_empty(a) || is_empty(b)) return smatrix(0, 0);
   require_fit(rows(a) == rows(b) && cols(a) == cols(b));
   smatrix result(rows(a), cols(b));
   for (int i = 0; i < rows(a); ++i)
@@ -217,6 +225,7 @@ smatrix inf(smatrix& a, smatrix& b) {
 }
 
 smatrix otimes(smatrix& a, smatrix& b) {
+  if (is_empty(a) || is_empty(b)) return smatrix(0, 0);
   require_fit(cols(a) == rows(b));
   smatrix result(rows(a), cols(b));
   for (int i = 0; i < rows(a); ++i)

@@ -522,16 +522,11 @@ TEST(SmatrixOperations, SizesThatDoNotFitAreRefusedOnEntry) {
       {"oplus: b has more columns", oplus, 2, 2, 2, 3},
       {"oplus: b has more rows", oplus, 2, 2, 3, 2},
       {"oplus: b has fewer columns", oplus, 2, 3, 2, 2},
-      {"oplus: b empty", oplus, 2, 2, 0, 0},
-      {"oplus: a empty", oplus, 0, 0, 1, 1},
       {"inf: b has more columns", inf, 2, 2, 2, 3},
       {"inf: b has fewer rows", inf, 3, 1, 2, 1},
-      {"inf: b empty", inf, 1, 1, 0, 0},
       {"otimes: a.col 3, b.row 2", otimes, 2, 3, 2, 3},
       {"otimes: a.col 2, b.row 1", otimes, 1, 2, 1, 1},
       {"otimes: a.col 1, b.row 2", otimes, 2, 1, 2, 1},
-      {"otimes: b empty", otimes, 2, 2, 0, 0},
-      {"otimes: a empty", otimes, 0, 0, 2, 2},
   };
   for (const Case& c : cases) {
     smatrix a(c.ar, c.ac), b(c.br, c.bc);
@@ -549,6 +544,36 @@ TEST(SmatrixOperations, SizesThatDoNotFitAreRefusedOnEntry) {
   for (MatrixOp op : {static_cast<MatrixOp>(oplus), static_cast<MatrixOp>(inf), static_cast<MatrixOp>(otimes)}) {
     smatrix a(0, 0), b(0, 0);
     EXPECT_EQ(rows(op(a, b)), 0) << "two empty matrices fit";
+  }
+}
+
+// An empty operand, on either side, gives the empty matrix: nothing is
+// read, so no entry of the other operand is canonicalised.
+TEST(SmatrixOperations, EmptyOperandGivesTheEmptyMatrix) {
+  struct Case {
+    const char* what;
+    MatrixOp op;
+  };
+  const std::vector<Case> cases = {{"oplus", oplus}, {"inf", inf}, {"otimes", otimes}};
+  for (const Case& c : cases) {
+    for (const auto& [r, k] : std::vector<std::pair<int, int>>{{2, 2}, {1, 3}, {3, 1}}) {
+      for (bool empty_first : {true, false}) {
+        smatrix empty(0, 0), full(r, k);
+        const std::string what = std::string(c.what) + (empty_first ? ", a empty, b " : ", b empty, a ") +
+                                 std::to_string(r) + "x" + std::to_string(k);
+        smatrix result;
+        try {
+          result = empty_first ? c.op(empty, full) : c.op(full, empty);
+        } catch (const taille_incorrecte& t) {
+          ADD_FAILURE() << what << ": taille_incorrecte(" << t.erreur << ")";
+          continue;
+        }
+        EXPECT_EQ(rows(result), 0) << what;
+        EXPECT_EQ(cols(result), 0) << what;
+        EXPECT_EQ(listing(result), "") << what;
+        for (int flag : flags(full)) EXPECT_EQ(flag, 0) << what;
+      }
+    }
   }
 }
 
