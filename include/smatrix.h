@@ -10,7 +10,7 @@
 // Entries are stored exactly as assigned; the operations canonicalise the
 // operand entries that they read in place (value unchanged).  The operations
 // whose sizes do not fit throw taille_incorrecte(1) instead of reading outside
-// the storage.
+// the storage; an empty operand gives the empty matrix.
 #pragma once
 
 #include <fstream>

@@ -316,7 +316,10 @@ poly fracodotsharp(poly& poly1, poly& poly2) {
   poly temp;
   for (std::size_t i = 0; i < den.getn(); ++i) {
     gd gdtemp = fracodotsharp(at(num, 0), at(den, i));
-    temp = gdtemp;
+    // Loaded not flagged simple, so that a row of one monomial of value
+    // zero, such as (-inf, -inf) from epsilon by epsilon, becomes {epsilon}
+    // below instead of standing as it is.
+    temp.init(1, &gdtemp, 1);
     int delta = gdtemp.getd();
     // Along the row d is num[j].d until num[j].d reaches den[i].d, then
     // plus_infinity: the row ends at its second plus_infinity.

@@ -389,11 +389,17 @@ serie frac(serie& s1, serie& s2) {
   if (r1 == gd(0, 0) && r2.getd() != 0) return zero_series();
   if (r1.getg() > 0 && r2.getd() == plus_infinity) return zero_series();
 
-  // Polynomials and vertical tails: the residuation of two polynomials.
+  // Polynomials and vertical tails: the residuation of two polynomials,
+  // brought to simple form first.  A divisor monomial with d = +inf turns
+  // every finite d into -inf, and the quotient holds these zero monomials
+  // (g, -inf) flagged simple; split as they stand they would remain in p.
   if (r1.getg() == 0 && r2.getg() == 0) {
     poly num = oplus(s1.getp(), s1.getq());
     poly den = oplus(s2.getp(), s2.getq());
-    return from_poly(frac(num, den));
+    poly quotient = frac(num, den);
+    poly X;
+    X.init(quotient.getn(), quotient.getdata(), 0);
+    return from_poly(X);
   }
 
   // A proper series by a polynomial: the meet of the residuations by its

@@ -57,12 +57,16 @@ serie from_poly(const poly& P) {
   return s;
 }
 
-// The wrappers' temporary: the polynomial operand, copied as stored, as a
-// polynomial series that is not flagged canonical.
+// The wrappers' temporary: the polynomial operand as a polynomial series
+// that is not flagged canonical.  The copy is brought to simple form before
+// it is split (whatever P's flag says), so that q is its last monomial in
+// value: a last stored monomial of value zero, such as (+inf, 5), would
+// otherwise stand as the pattern and hide the rest of P.  P is not changed.
 serie temporary(poly& P) {
   poly z;
   poly& src = nonempty(P, z);
-  poly p(src);
+  poly p;
+  p.init(src.getn(), src.getdata(), 0);
   poly q(last(p));
   p.pop();
   serie t;

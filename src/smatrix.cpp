@@ -44,6 +44,21 @@ void require_fit(bool fits) {
   if (!fits) throw taille_incorrecte(1);
 }
 
+// The empty matrix has no rows (every way to build one leaves it 0 x 0).
+bool is_empty(const smatrix& m) { return smatrix_internal::rows(m) == 0; }
+
+// The series of the monomial m as smatrix(const gd&) holds it: p = {epsilon},
+// q = {m}, flagged canonical, with the period of a polynomial series ending
+// in m: (0, +inf) for a vertical monomial (d = +inf, g not -inf), by which
+// the series operations recognise a vertical tail; (0, 0) otherwise, Top
+// included.
+serie series_of(const gd& m) {
+  const bool vertical = m.getd() == plus_infinity && m.getg() != minus_infinity;
+  serie s;
+  serie_internal::set(s, poly(), poly(m), vertical ? gd(0, plus_infinity) : gd(0, 0), 1);
+  return s;
+}
+
 // The first monomial of the stored pattern q of s (epsilon for a pattern
 // without monomial storage, read as the zero polynomial), by value so that
 // it outlives any change to s.
@@ -112,8 +127,7 @@ smatrix::smatrix(poly& P) : row(0), col(0) {
 }
 
 smatrix::smatrix(const gd& m) : row(0), col(0) {
-  serie s;
-  s = m;  // p = {epsilon}, q = {m}, r = (0, 0), flagged canonical
+  const serie s = series_of(m);
   const serie* const one[1] = {&s};
   affecte(one, 1, 1);
 }
@@ -189,7 +203,11 @@ std::fstream& operator<<(std::fstream& flot, const smatrix& m) {
 // entry in row-major order, the summation index innermost; the series
 // operations canonicalise the operand entries that they read in place.
 
+// oplus, inf and otimes: an empty operand gives the empty matrix (nothing is
+// read); two non-empty operands whose sizes do not fit are refused.
+
 smatrix oplus(smatrix& a, smatrix& b) {
+  if (is_empty(a) || is_empty(b)) return smatrix(0, 0);
   require_fit(rows(a) == rows(b) && cols(a) == cols(b));
   smatrix result(rows(a), cols(b));
   for (int i = 0; i < rows(a); ++i)
@@ -198,6 +216,7 @@ smatrix oplus(smatrix& a, smatrix& b) {
 }
 
 smatrix inf(smatrix& a, smatrix& b) {
+  if (is_empty(a) || is_empty(b)) return smatrix(0, 0);
   require_fit(rows(a) == rows(b) && cols(a) == cols(b));
   smatrix result(rows(a), cols(b));
   for (int i = 0; i < rows(a); ++i)
@@ -206,6 +225,7 @@ smatrix inf(smatrix& a, smatrix& b) {
 }
 
 smatrix otimes(smatrix& a, smatrix& b) {
+  if (is_empty(a) || is_empty(b)) return smatrix(0, 0);
   require_fit(cols(a) == rows(b));
   smatrix result(rows(a), cols(b));
   for (int i = 0; i < rows(a); ++i)

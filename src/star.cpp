@@ -194,15 +194,16 @@ bool special_cases(poly& P, serie& result) {
 // ---------------------------------------------------------------------------
 // The three stars
 
-// Read only.  Flagged canonical.  The unit series for g = +inf or d = 0 (m
-// lies below e); for (0, d > 0) the vertical tail from 0; for a monomial of
-// infinite delay its value e (+) m, that is the Top series for Top and
-// {e} / {(g, +inf)} / (0, +inf) for g > 0; for 0 < g, d < +inf the period m.
-// Any other monomial (a negative or minus_infinity exponent) is not causal:
-// throws the text of the star of a polynomial.
+// Read only.  Flagged canonical.  The unit series for g = +inf, d = -inf or
+// d = 0 (m is zero or lies below e, so m* = e); for (0, d > 0) the vertical
+// tail from 0; for a monomial of infinite delay its value e (+) m, that is
+// the Top series for Top and {e} / {(g, +inf)} / (0, +inf) for g > 0; for
+// 0 < g, d < +inf the period m.  Any other monomial (a negative or
+// minus_infinity exponent) is not causal: throws the text of the star of a
+// polynomial.
 serie star(const gd& m) {
   const exponent g = m.getg(), d = m.getd();
-  if (g == plus_infinity || d == 0) return unit_series();
+  if (g == plus_infinity || d == minus_infinity || d == 0) return unit_series();
   if (g == 0 && d > 0) return vertical_tail(poly(), 0);
   if (d == plus_infinity && g == minus_infinity) return top_series();
   if (d == plus_infinity && g > 0) return vertical_tail(poly(e), g);

@@ -443,6 +443,35 @@ TEST(PolyOdotResiduation, Sharp) {
   EXPECT_EQ(val(fracodotsharp(z1, z2)), val(poly()));
 }
 
+// A quotient of value zero is the zero polynomial as stored, whichever
+// monomial the one-monomial row gives: (-inf, -inf) for epsilon by epsilon,
+// (+inf, 5) for (3,5) by Top.  No x but zero has x odot b <= a here.
+TEST(PolyOdotResiduation, SharpZeroQuotientIsTheZeroPolynomial) {
+  struct Case {
+    const char* name;
+    std::vector<gd> num, den;
+  };
+  const std::vector<Case> cases = {
+      {"zero by zero", {kEps}, {kEps}},
+      {"finite by Top", {{3, 5}}, {kTop}},
+      {"two finite monomials by Top", {{3, 5}, {6, 9}}, {kTop}},
+  };
+  const poly zero;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    poly num = as_given(c.num), den = as_given(c.den);
+    const poly r = fracodotsharp(num, den);
+    EXPECT_EQ(val(r), val(zero));
+    EXPECT_TRUE(holds(r, {kEps}));
+    EXPECT_EQ(poly_internal::simple(r), 1u);
+    EXPECT_EQ(r == zero, 1);
+    std::ostringstream printed, expected;
+    printed << r;
+    expected << zero;
+    EXPECT_EQ(printed.str(), expected.str());
+  }
+}
+
 TEST(PolyOdotResiduation, Flat) {
   struct Case {
     const char* name;

@@ -601,4 +601,43 @@ TEST(SerieMeetLaws, CausalProjection) {
   }
 }
 
+// Residuation of a vertical tail by a vertical tail: the divisor's vertical
+// turns the finite d of the numerator into -inf, and those zero monomials
+// must not stay in the quotient's transient.  The result is the canonical
+// form of the residual: it prints without them and compares equal to the
+// same value canonicalised from scratch.
+TEST(SerieFrac, TwoVerticalTailsGiveACanonicalQuotient) {
+  struct Case {
+    const char* what;
+    Form a, b, result;
+  };
+  const std::vector<Case> cases = {
+      {"transient dropped", {{{0, 0}}, {{5, INF}}, {0, INF}}, {{}, {{2, INF}}, {0, INF}}, {{}, {{3, INF}}, {0, INF}}},
+      {"transients on both sides", {{{0, 0}, {1, 4}}, {{6, INF}}, {0, INF}}, {{{0, 1}}, {{2, INF}}, {0, INF}},
+       {{{4, 3}}, {{6, INF}}, {0, INF}}},
+      {"quotient before g = 0", {{{0, 0}}, {{5, INF}}, {0, INF}}, {{}, {{7, INF}}, {0, INF}},
+       {{}, {{-2, INF}}, {0, INF}}},
+  };
+  constexpr std::int64_t G0 = -12, G1 = 60, CHECKED = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie a = stored(c.a), b = stored(c.b);
+    const oracle::Value va = oracle::value_of(a, G0, G1), vb = oracle::value_of(b, 0, G1 - G0);
+    const serie x = frac(a, b);
+    EXPECT_TRUE(has_form(x, c.result));
+    EXPECT_TRUE(testforms::is_canonical(x));
+    EXPECT_EQ(testforms::text(x).find("-2147483647"), std::string::npos) << testforms::text(x);
+    serie same_value = stored(c.result);
+    same_value.canon();
+    EXPECT_EQ(x == same_value, 1) << fields(x) << "  vs  " << fields(same_value);
+    // In value: the greatest x with x (x) b <= a.
+    const oracle::Value vx = oracle::value_of(x, G0, G1);
+    EXPECT_TRUE(product_below(vx, vb, va)) << fields(x);
+    const Residual bound = oracle_frac(va, vb, CHECKED);
+    for (std::int64_t g = G0; g < CHECKED; ++g)
+      EXPECT_EQ(vx.d[static_cast<std::size_t>(g - G0)], bound.d[static_cast<std::size_t>(g - G0)])
+          << fields(x) << " at g = " << g;
+  }
+}
+
 }  // namespace

@@ -204,6 +204,52 @@ TEST(SerieOperands, PolynomialEndingVerticalIsAVerticalTail) {
   EXPECT_TRUE(has_form(otimes(tail, unit), {{{0, 0}}, {{3, INF}}, {0, INF}}));
 }
 
+// A polynomial operand whose last stored monomial has value zero: the
+// monomials before it still count.  Each result is the sum or the product of
+// the polynomial's value with the series, on either side; the polynomial is
+// left as it was.
+TEST(SerieOperands, PolynomialEndingInAZeroMonomial) {
+  constexpr std::int64_t H = 40;
+  const std::vector<std::vector<gd>> polynomials = {
+      {{1, 1}, {INF, 5}},                // g = +inf last
+      {{1, 1}, {3, minus_infinity}},     // d = -inf last
+      {{0, 2}, {2, 4}, {INF, 1}},
+      {{INF, 5}, {2, minus_infinity}},   // zero altogether
+  };
+  const std::vector<Form> series = {
+      {{}, {{0, 0}}, {2, 1}},
+      {{{0, 1}}, {{3, INF}}, {0, INF}},
+      {{{0, 0}}, {{4, 6}}, {0, 0}},
+  };
+  struct Op {
+    const char* name;
+    bool sum;
+    std::function<serie(poly&, serie&)> apply;
+  };
+  const std::vector<Op> ops = {
+      {"oplus(P, s)", true, [](poly& P, serie& s) { return oplus(P, s); }},
+      {"oplus(s, P)", true, [](poly& P, serie& s) { return oplus(s, P); }},
+      {"otimes(P, s)", false, [](poly& P, serie& s) { return otimes(P, s); }},
+      {"otimes(s, P)", false, [](poly& P, serie& s) { return otimes(s, P); }},
+  };
+  for (const std::vector<gd>& monomials : polynomials) {
+    for (const Form& f : series) {
+      for (const Op& op : ops) {
+        poly P = raw(monomials);
+        serie s = stored(f);
+        const oracle::Value vP = oracle::value_of(P, 0, H), vs = oracle::value_of(s, 0, H);
+        const std::string what = std::string(op.name) + " of P =" + testforms::text(P) + " and s = " + fields(f);
+        const serie result = op.apply(P, s);
+        const oracle::Value expected = op.sum ? oracle::vsum(vP, vs) : oracle::vproduct(vP, vs);
+        EXPECT_EQ(show(oracle::value_of(result, 0, H)), show(expected)) << what << " gives " << fields(result);
+        EXPECT_TRUE(is_canonical(result)) << what;
+        EXPECT_EQ(P == raw(monomials), 1) << what;
+        EXPECT_EQ(poly_internal::simple(P), 0u) << what;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Laws, in value, on random series
 

@@ -230,6 +230,35 @@ TEST(SmatrixStorage, FileStreamListingWritesTheSameCharacters) {
   std::remove(path.c_str());
 }
 
+// A matrix built from a vertical monomial holds the vertical tail from its
+// g, in the stored form by which the series operations read one (the same
+// entry that the polynomial of that monomial gives); the residuations then
+// read its value.  The Top monomial stays the Top series.
+TEST(SmatrixStorage, FromAVerticalMonomial) {
+  constexpr std::int64_t G0 = -5, G1 = 30;
+  for (exponent g : {4, 0, -3}) {
+    const gd m(g, P);
+    const std::string what = "from" + text(series_of(m));
+    smatrix a(m);
+    const serie& entry = smatrix_internal::at(a, 0, 0);
+    EXPECT_TRUE(testforms::has_form(entry, {{}, {m}, {0, P}})) << what;
+    EXPECT_TRUE(testforms::is_canonical(entry)) << what;
+    poly single(m);
+    EXPECT_EQ(a == smatrix(single), 1) << what;
+    // The vertical tail from g by e (+) (1,1) (+) (2,2) ...: the greatest x
+    // with x (x) (1,1)* below it is that vertical tail itself.
+    smatrix diag(raw({epsilon}, {{0, 0}}, {1, 1}));
+    smatrix left = lfrac(a, diag), right = rfrac(a, diag);
+    for (smatrix* q : {&left, &right}) {
+      const serie& x = smatrix_internal::at(*q, 0, 0);
+      EXPECT_EQ(kv::value_of(x, G0, G1), kv::value_of(m, G0, G1)) << what << ": " << testforms::fields(x);
+      EXPECT_TRUE(testforms::has_form(x, {{}, {m}, {0, P}})) << what;
+    }
+  }
+  smatrix top(Top);
+  EXPECT_TRUE(testforms::has_form(smatrix_internal::at(top, 0, 0), testforms::kTop));
+}
+
 TEST(SmatrixStorage, CanonicalFlagsOfNewEntries) {
   const smatrix by_default;
   const smatrix sized(1, 1);
@@ -493,16 +522,11 @@ TEST(SmatrixOperations, SizesThatDoNotFitAreRefusedOnEntry) {
       {"oplus: b has more columns", oplus, 2, 2, 2, 3},
       {"oplus: b has more rows", oplus, 2, 2, 3, 2},
       {"oplus: b has fewer columns", oplus, 2, 3, 2, 2},
-      {"oplus: b empty", oplus, 2, 2, 0, 0},
-      {"oplus: a empty", oplus, 0, 0, 1, 1},
       {"inf: b has more columns", inf, 2, 2, 2, 3},
       {"inf: b has fewer rows", inf, 3, 1, 2, 1},
-      {"inf: b empty", inf, 1, 1, 0, 0},
       {"otimes: a.col 3, b.row 2", otimes, 2, 3, 2, 3},
       {"otimes: a.col 2, b.row 1", otimes, 1, 2, 1, 1},
       {"otimes: a.col 1, b.row 2", otimes, 2, 1, 2, 1},
-      {"otimes: b empty", otimes, 2, 2, 0, 0},
-      {"otimes: a empty", otimes, 0, 0, 2, 2},
   };
   for (const Case& c : cases) {
     smatrix a(c.ar, c.ac), b(c.br, c.bc);
@@ -520,6 +544,36 @@ TEST(SmatrixOperations, SizesThatDoNotFitAreRefusedOnEntry) {
   for (MatrixOp op : {static_cast<MatrixOp>(oplus), static_cast<MatrixOp>(inf), static_cast<MatrixOp>(otimes)}) {
     smatrix a(0, 0), b(0, 0);
     EXPECT_EQ(rows(op(a, b)), 0) << "two empty matrices fit";
+  }
+}
+
+// An empty operand, on either side, gives the empty matrix: nothing is
+// read, so no entry of the other operand is canonicalised.
+TEST(SmatrixOperations, EmptyOperandGivesTheEmptyMatrix) {
+  struct Case {
+    const char* what;
+    MatrixOp op;
+  };
+  const std::vector<Case> cases = {{"oplus", oplus}, {"inf", inf}, {"otimes", otimes}};
+  for (const Case& c : cases) {
+    for (const auto& [r, k] : std::vector<std::pair<int, int>>{{2, 2}, {1, 3}, {3, 1}}) {
+      for (bool empty_first : {true, false}) {
+        smatrix empty(0, 0), full(r, k);
+        const std::string what = std::string(c.what) + (empty_first ? ", a empty, b " : ", b empty, a ") +
+                                 std::to_string(r) + "x" + std::to_string(k);
+        smatrix result;
+        try {
+          result = empty_first ? c.op(empty, full) : c.op(full, empty);
+        } catch (const taille_incorrecte& t) {
+          ADD_FAILURE() << what << ": taille_incorrecte(" << t.erreur << ")";
+          continue;
+        }
+        EXPECT_EQ(rows(result), 0) << what;
+        EXPECT_EQ(cols(result), 0) << what;
+        EXPECT_EQ(listing(result), "") << what;
+        for (int flag : flags(full)) EXPECT_EQ(flag, 0) << what;
+      }
+    }
   }
 }
 

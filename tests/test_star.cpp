@@ -139,8 +139,27 @@ TEST(StarMonomial, Forms) {
 }
 
 TEST(StarMonomial, NonCausalIsRefused) {
-  const std::vector<gd> monomials = {{-1, 2}, {2, -1}, {0, -4}, {3, MINF}, {MINF, 5}, {-3, INF}};
+  const std::vector<gd> monomials = {{-1, 2}, {2, -1}, {0, -4}, {MINF, 5}, {-3, INF}};
   for (const gd& m : monomials) EXPECT_TRUE(throws_non_causal([&] { star(m); })) << "star of" << m;
+}
+
+// A monomial with d = -inf is zero whatever its g (a negative or infinite g
+// included), so its star is e: the unit series, as the star of the
+// polynomial of that monomial gives.
+TEST(StarMonomial, ZeroValuedMonomialGivesTheUnit) {
+  const std::vector<gd> monomials = {{5, MINF}, {MINF, MINF}, {0, MINF}, {-4, MINF}, {INF, MINF}};
+  for (const gd& m : monomials) {
+    serie S;
+    try {
+      S = star(m);
+    } catch (const char* thrown) {
+      ADD_FAILURE() << "star of" << m << " threw \"" << thrown << "\"";
+      continue;
+    }
+    EXPECT_TRUE(has_canonical_form(S, kUnit)) << "star of" << m;
+    EXPECT_EQ(oracle::value_of(S, 0, H), unit_value()) << "star of" << m;
+    EXPECT_TRUE(star(raw({m})) == S) << "star of the polynomial {" << m << " }";
+  }
 }
 
 // The stars of monomials that are not proper periods come back as vertical
