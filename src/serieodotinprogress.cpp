@@ -13,8 +13,11 @@
 // series as the function "first g at which d is reached", g(d), the odot
 // adds these functions level by level: g_{a(.)b}(d) = g_a(d) + g_b(d).  For
 // two ultimately periodic operands the sum is periodic with the d of the
-// least common multiple of their periods' d, which is why both operands are
-// unrolled over one common period past the later start of their patterns.
+// least common multiple of their periods' d, which is why the general odot
+// unrolls both operands over one common period past the later start of their
+// patterns.  The residuations work on these functions directly: the sharp
+// one takes a running maximum of g_num - g_den, the flat one a running
+// minimum over the later levels.
 //
 // Exponents: monomials and periods are formed with 32-bit wrap-around
 // (kelo::wrap); loop bounds, horizons and the least common multiple of two
@@ -284,12 +287,28 @@ inline std::int64_t far_mul(std::int64_t x, std::int64_t y) {
   return clamp_far(out);
 }
 
+// Steps become monomials of the result, so a table of them is held to the
+// polynomial copy limit: when it passes the limit, a polynomial of that many
+// monomials is made, which takes the copy routine's own action (in this build
+// mem_limite with code 0), unless forcage lifts the limit.
+void within_copy_limit(const Steps& s) {
+  constexpr std::size_t limit = config::copy_limit_kind == config::CopyLimit::count_exit
+                                    ? std::size_t{config::copy_limit}
+                                    : std::size_t{config::copy_limit_blocks} * config::poly_block;
+  if (s.size() != limit + 1) return;
+  const std::vector<gd> monomials(s.size());
+  poly P;
+  P.init(static_cast<unsigned int>(monomials.size()), monomials.data(), 1);
+}
+
 // Appends (end, value), merged into the last step when the value repeats.
 void push_step(Steps& s, std::int64_t end, std::int64_t value) {
-  if (!s.empty() && s.back().value == value)
+  if (!s.empty() && s.back().value == value) {
     s.back().end = end;
-  else
+  } else {
     s.push_back({end, value});
+    within_copy_limit(s);
+  }
 }
 
 // The monomials of a canonical proper series in order (p, then q r^k for
@@ -305,17 +324,29 @@ class Corners {
   }
   void next() {
     ++i_;
-    if (in_p_ && i_ >= s_.getp().getn()) in_p_ = false, i_ = 0;
-    if (!in_p_ && i_ >= s_.getq().getn()) ++k_, i_ = 0;
+    skip_empty();
   }
   void start() {
-    // The zero transient {epsilon} holds no monomial.
-    in_p_ = !(first(s_.getp()).getg() == plus_infinity);
+    in_p_ = true;
     i_ = 0;
     k_ = 0;
+    skip_empty();
   }
 
  private:
+  // Past the end of p or of q; and past the monomials of p that reach
+  // nothing (epsilon, the zero transient, among them).
+  void skip_empty() {
+    for (;;) {
+      if (in_p_ && i_ >= s_.getp().getn()) in_p_ = false, i_ = 0;
+      if (!in_p_ && i_ >= s_.getq().getn()) ++k_, i_ = 0;
+      if (!in_p_) return;
+      const gd& m = at(s_.getp(), i_);
+      if (m.getg() != plus_infinity && m.getd() != minus_infinity) return;
+      ++i_;
+    }
+  }
+
   const serie& s_;
   bool in_p_ = true;
   unsigned int i_ = 0;
@@ -367,6 +398,7 @@ Steps min_steps(const Steps& a, const Steps& b) {
 void push_suffix_min(Steps& stack, std::int64_t end, std::int64_t value) {
   while (!stack.empty() && stack.back().value >= value) stack.pop_back();
   stack.push_back({end, value});
+  within_copy_limit(stack);
 }
 
 bool in_range(std::int64_t x) { return kLowest <= x && x <= kHighest; }
@@ -439,7 +471,8 @@ serie residuate_cut(serie& num, serie& den, Kind kind, std::int64_t c) {
 serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::int64_t c) {
   const std::int64_t d0 = std::max(wide(first(num.getq()).getd()), wide(first(den.getq()).getd()));
   const std::int64_t top = far_add(d0, a - 1);
-  if (far_add(top, a) > kHighest) return residuate_cut(num, den, kind, c);
+  if (top > kHighest || (kind == Kind::flat && c > 0 && far_add(top, a) > kHighest))
+    return residuate_cut(num, den, kind, c);
 
   // One pass over f up to the end of window 0.  Below the window: the
   // running maximum C (sharp) or the suffix minimum (flat).  In the window:

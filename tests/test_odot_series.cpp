@@ -775,6 +775,24 @@ TEST(Residuation, ProperPeriodsPastTheExponentRange) {
   for (i64 g = 0; g < 300; ++g) EXPECT_LE(prod.at(g), vn.at(g)) << g;
 }
 
+// A result with more monomials than a polynomial may hold: num = (0,0)(1,1)*
+// over a divisor that stays at g = 1 for three million levels gives a G_x
+// that rises at each of them.  The polynomial copy limit of this build
+// applies: mem_limite with code 0, after the trace.
+TEST(Residuation, ProperPeriodsPastTheCopyLimit) {
+  serie num = stored({{}, {{0, 0}}, {1, 1}}), den = stored({{}, {{1, 0}}, {1, 3000000}});
+  int code = -1;
+  const std::string out = output_of([&] {
+    try {
+      fracodotsharp(num, den);
+    } catch (mem_limite m) {
+      code = m.memoire;
+    }
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, " I 3000000 J 1 K 0\n r  g^2999999 d^3000000\n");
+}
+
 // The slope test, the common period and the trace on random proper pairs:
 // a divisor of larger single-precision slope gives the zero series silently;
 // otherwise the sharp residuation writes I, J, K = 0 and the period
