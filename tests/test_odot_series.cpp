@@ -10,12 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <numeric>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,18 @@ namespace {
 
 using i64 = std::int64_t;
 constexpr exponent INF = plus_infinity;
+
+// A test process that runs past two minutes (a loop that does not end in an
+// unrolling or a residuation) fails instead of stalling the suite.
+const struct Watchdog {
+  Watchdog() {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::minutes(2));
+      std::fputs("test_odot_series: time limit passed\n", stderr);
+      std::_Exit(1);
+    }).detach();
+  }
+} watchdog;
 constexpr i64 NEG = oracle::NEG;
 constexpr i64 POS = oracle::POS;
 
