@@ -130,6 +130,14 @@ serie divide_by_monomial(const serie& s, const gd& m, Op op) {
   return result;
 }
 
+// A canonical series of one monomial: p = {epsilon} and q = {m}, with the
+// period (0, 0), or (0, +inf) when m is vertical (m = (g, +inf)).
+bool is_one_monomial(const serie& s) {
+  if (!(first(s.getp()) == epsilon) || s.getp().getn() != 1 || s.getq().getn() != 1) return false;
+  const gd& r = s.getr();
+  return r == gd(0, 0) || (r == gd(0, plus_infinity) && first(s.getq()).getd() == plus_infinity);
+}
+
 // The restricted odot of a canonical single monomial m by a series s2: the
 // monomials (m.g + g, min(m.d, d)) of s2's monomials (g, d), that is
 // gamma^(m.g) (x) inf(s2, gamma^g0 delta^(m.d)) with g0 the least g of s2.
@@ -494,9 +502,10 @@ serie frac(serie& s1, serie& s2) {
 // one.  Otherwise the restricted one: a first operand holding more than one
 // monomial in p or q (as stored) gets a two-line warning on the standard
 // output; s1 is canonicalised in place.  A Top operand (s1 canonical, s2 as
-// stored) gives the Top series, not flagged canonical; a first operand of
-// one monomial m gives the odot m (.) s2 (s2 canonicalised in place; zero
-// before Top); any other first operand the product s1 (x) s2.
+// stored) gives the Top series, not flagged canonical, unless the other
+// operand is the zero series, which gives the zero series; a first operand of
+// one monomial m, a vertical one included, gives the odot m (.) s2 (s2
+// canonicalised in place); any other first operand the product s1 (x) s2.
 serie odot(serie& s1, serie& s2) {
   if constexpr (config::odot == config::Odot::general) {
     return odot_general(s1, s2);
@@ -507,15 +516,24 @@ serie odot(serie& s1, serie& s2) {
     }
     s1.canon();
 
+    // Top on either side gives Top, unless the other operand is the zero
+    // series (s2 read in a canonical copy, s2 itself left as stored).
     serie T = make_series(poly(), poly(Top), gd(0, 0), 0);
-    if (s1 == T || s2 == T) return T;
+    const bool top1 = s1 == T, top2 = s2 == T;
+    if (top1 || top2) {
+      if (top2 && is_zero(s1)) return zero_series();
+      if (!top2) {
+        serie canonical2(s2);
+        canonical2.canon();
+        if (is_zero(canonical2)) return zero_series();
+      }
+      return T;
+    }
 
     // One monomial m: its true odot with s2.  Several monomials, for which
     // the diagnostic above has said the operation is not defined: the
     // product.
-    if (first(s1.getp()) == epsilon && s1.getp().getn() == 1 && s1.getq().getn() == 1 &&
-        s1.getr() == gd(0, 0))
-      return monomial_odot(first(s1.getq()), s2);
+    if (is_one_monomial(s1)) return monomial_odot(first(s1.getq()), s2);
     return otimes(s1, s2);
   }
 }

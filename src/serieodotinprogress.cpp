@@ -13,14 +13,19 @@
 // series as the function "first g at which d is reached", g(d), the odot
 // adds these functions level by level: g_{a(.)b}(d) = g_a(d) + g_b(d).  For
 // two ultimately periodic operands the sum is periodic with the d of the
-// least common multiple of their periods' d, which is why both operands are
-// unrolled over one common period past the later start of their patterns.
+// least common multiple of their periods' d, which is why the general odot
+// unrolls both operands over one common period past the later start of their
+// patterns.  The residuations work on these functions directly: the sharp
+// one takes a running maximum of g_num - g_den, the flat one a running
+// minimum over the later levels.
 //
 // Exponents: monomials and periods are formed with 32-bit wrap-around
 // (kelo::wrap); loop bounds, horizons and the least common multiple of two
 // periods are kept in 64 bits, so that no test compares a wrapped value.
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <vector>
 
 #include "internal.h"
 #include "tools.h"
@@ -248,10 +253,306 @@ serie residuate_unproper(serie& num, serie& den, Kind kind) {
   return result;
 }
 
-// The two residuations: special operands first, then the unrolled polynomial
-// residuation over one common period.
-serie residuate(serie& num, serie& den, Kind kind) {
+// ---------------------------------------------------------------------------
+// Residuations of two proper periodic series, level by level.
+//
+// A series is read as G(d), the least g at which it reaches the level d (a
+// non-decreasing step function of the integer d).  The odot adds the G of its
+// operands, so with f = G_num - G_den:
+//   sharp: G_x(d) = max over d' <= d of f(d')   (the greatest x, x (.) den <= num)
+//   flat:  G_x(d) = min over d' >= d of f(d')   (the least x, x (.) den >= num)
+// From d0, the later start of the two patterns, f(d + a) = f(d) + c with a the
+// lcm of the two periods' d and c = num.r.g I - den.r.g J.  Both results are
+// computed from f on the levels below d0 and on one window [d0, d0 + a).
+
+// Values on the levels: `value` holds on (previous end, end], the first step
+// from -inf on.  Steps are kept with strictly increasing ends.
+struct Step {
+  std::int64_t end;
+  std::int64_t value;
+};
+using Steps = std::vector<Step>;
+
+// Level and g arithmetic is exact in 64 bits; sums and products are clamped
+// to +-2^61 so that nothing overflows (such values are out of the exponent
+// range, and a result that needs them is cut there, see residuate_cut).
+constexpr std::int64_t kFar = std::int64_t{1} << 61;
+constexpr std::int64_t kLowest = -std::int64_t{2147483647};  // exponents strictly inside the sentinels
+constexpr std::int64_t kHighest = std::int64_t{2147483646};
+inline std::int64_t clamp_far(std::int64_t x) { return x < -kFar ? -kFar : (x > kFar ? kFar : x); }
+inline std::int64_t far_add(std::int64_t x, std::int64_t y) { return clamp_far(clamp_far(x) + clamp_far(y)); }
+inline std::int64_t far_mul(std::int64_t x, std::int64_t y) {
+  std::int64_t out;
+  if (__builtin_mul_overflow(x, y, &out)) return (x < 0) != (y < 0) ? -kFar : kFar;
+  return clamp_far(out);
+}
+
+// Steps become monomials of the result, so a table of them is held to the
+// polynomial copy limit: when it passes the limit, a polynomial of that many
+// monomials is made, which takes the copy routine's own action (in this build
+// mem_limite with code 0), unless forcage lifts the limit.
+void within_copy_limit(const Steps& s) {
+  constexpr std::size_t limit = config::copy_limit_kind == config::CopyLimit::count_exit
+                                    ? std::size_t{config::copy_limit}
+                                    : std::size_t{config::copy_limit_blocks} * config::poly_block;
+  if (s.size() != limit + 1) return;
+  const std::vector<gd> monomials(s.size());
+  poly P;
+  P.init(static_cast<unsigned int>(monomials.size()), monomials.data(), 1);
+}
+
+// Appends (end, value), merged into the last step when the value repeats.
+void push_step(Steps& s, std::int64_t end, std::int64_t value) {
+  if (!s.empty() && s.back().value == value) {
+    s.back().end = end;
+  } else {
+    s.push_back({end, value});
+    within_copy_limit(s);
+  }
+}
+
+// The monomials of a canonical proper series in order (p, then q r^k for
+// k = 0, 1, ...), in 64 bits: g and d strictly increase (the canonical form's
+// staircase), so each monomial (g, d) is the step of G ending at d.
+class Corners {
+ public:
+  explicit Corners(const serie& s) : s_(s) {}
+  Step current() const {
+    if (in_p_) return {wide(at(s_.getp(), i_).getd()), wide(at(s_.getp(), i_).getg())};
+    const gd& m = at(s_.getq(), i_);
+    return {far_add(m.getd(), far_mul(k_, s_.getr().getd())), far_add(m.getg(), far_mul(k_, s_.getr().getg()))};
+  }
+  void next() {
+    ++i_;
+    skip_empty();
+  }
+  void start() {
+    in_p_ = true;
+    i_ = 0;
+    k_ = 0;
+    skip_empty();
+  }
+
+ private:
+  // Past the end of p or of q; and past the monomials of p that reach
+  // nothing (epsilon, the zero transient, among them).
+  void skip_empty() {
+    for (;;) {
+      if (in_p_ && i_ >= s_.getp().getn()) in_p_ = false, i_ = 0;
+      if (!in_p_ && i_ >= s_.getq().getn()) ++k_, i_ = 0;
+      if (!in_p_) return;
+      const gd& m = at(s_.getp(), i_);
+      if (m.getg() != plus_infinity && m.getd() != minus_infinity) return;
+      ++i_;
+    }
+  }
+
+  const serie& s_;
+  bool in_p_ = true;
+  unsigned int i_ = 0;
+  std::int64_t k_ = 0;
+};
+
+// f = G_num - G_den on the levels up to `top`, step by step, in order; a step
+// ends at `cut` so that no step holds both cut and cut + 1.  visit(end, value)
+// is called for each step.
+template <typename Visit>
+void difference_steps(const serie& num, const serie& den, std::int64_t cut, std::int64_t top, Visit visit) {
+  Corners a(num), b(den);
+  a.start();
+  b.start();
+  std::int64_t before = -kFar - 1;
+  while (before < top) {
+    const Step x = a.current(), y = b.current();
+    std::int64_t end = x.end < y.end ? x.end : y.end;
+    if (end > top) end = top;
+    if (end <= before) {  // a monomial that does not rise (never in canonical form): skip it
+      if (x.end <= before) a.next();
+      if (y.end <= before) b.next();
+      continue;
+    }
+    const std::int64_t v = x.value - y.value;
+    if (before < cut && cut < end) visit(cut, v);
+    visit(end, v);
+    if (x.end == end) a.next();
+    if (y.end == end) b.next();
+    before = end;
+  }
+}
+
+// The pointwise minimum of two step functions with the same top.
+Steps min_steps(const Steps& a, const Steps& b) {
+  Steps out;
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const std::int64_t end = a[i].end < b[j].end ? a[i].end : b[j].end;
+    push_step(out, end, std::min(a[i].value, b[j].value));
+    if (a[i].end == end) ++i;
+    if (b[j].end == end) ++j;
+  }
+  return out;
+}
+
+// The suffix minimum of a step function, built forward with a stack: each
+// new step removes the steps before it whose value is not below its own.
+void push_suffix_min(Steps& stack, std::int64_t end, std::int64_t value) {
+  while (!stack.empty() && stack.back().value >= value) stack.pop_back();
+  stack.push_back({end, value});
+  within_copy_limit(stack);
+}
+
+bool in_range(std::int64_t x) { return kLowest <= x && x <= kHighest; }
+
+// The steps of G_x as a series: each step but the last is the monomial
+// (value, end).  With c > 0: p = the monomials with d < L, q those with
+// L <= d < L + a, period (c, a).  Otherwise the last step reaches +inf (a
+// vertical tail).  False when an exponent leaves the 32-bit range.
+bool series_of_steps(const Steps& s, std::int64_t L, std::int64_t a, std::int64_t c, bool vertical, serie& out) {
+  std::vector<gd> p, q;
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    if (!vertical && s[i].end >= L + a) break;
+    if (!in_range(s[i].value) || !in_range(s[i].end)) return false;
+    (vertical || s[i].end < L ? p : q).push_back(gd(narrow(s[i].value), narrow(s[i].end)));
+  }
+  if (vertical) {
+    if (!in_range(s.back().value)) return false;
+    p.push_back(gd(narrow(s.back().value), plus_infinity));
+    poly X;
+    X.init(static_cast<unsigned int>(p.size()), p.data(), 0);
+    out = series_of(X);
+    return true;
+  }
+  if (!in_range(c) || !in_range(a) || q.empty()) return false;
+  poly P, Q;
+  if (!p.empty()) P.init(static_cast<unsigned int>(p.size()), p.data(), 0);
+  Q.init(static_cast<unsigned int>(q.size()), q.data(), 0);
+  serie_internal::set(out, P, Q, gd(narrow(c), narrow(a)), 0);
+  out.canon();
+  return true;
+}
+
+const char* const kFlatMessage = " fracodotflat (p1,p2) needs p2=>p1; it's not the case";
+
+// Where the exact result does not fit the exponent range (its period or its
+// pattern lies past 32 bits): G_x on the levels up to the largest exponent
+// alone, from f on those levels.  Sharp: the running maximum, a polynomial
+// that is a solution and equals the greatest one on those levels.  Flat: the
+// minimum over the rest of those levels, ending vertically, a solution on
+// them.  Values out of the range wrap.
+serie residuate_cut(serie& num, serie& den, Kind kind, std::int64_t c) {
+  Steps f;
+  bool dominated = c >= 0;
+  std::int64_t run = -kFar;
+  difference_steps(num, den, kHighest, kHighest, [&](std::int64_t end, std::int64_t v) {
+    if (kind == Kind::sharp) {
+      run = std::max(run, v);
+      push_step(f, end, run);
+    } else {
+      dominated = dominated && v >= 0;
+      push_suffix_min(f, end, v);
+    }
+  });
+  if (kind == Kind::flat && !dominated) {
+    std::cout << kFlatMessage << std::endl;
+    return series_of(poly(Top));
+  }
+  std::vector<gd> x;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    const bool last_step = i + 1 == f.size();
+    const exponent d = last_step && kind == Kind::flat ? plus_infinity : narrow(f[i].end);
+    x.push_back(gd(narrow(f[i].value), d));
+  }
+  poly X;
+  X.init(static_cast<unsigned int>(x.size()), x.data(), 0);
+  return series_of(X);
+}
+
+// The residuation of two canonical proper series, with a and c as above.
+serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::int64_t c) {
+  const std::int64_t d0 = std::max(wide(first(num.getq()).getd()), wide(first(den.getq()).getd()));
+  const std::int64_t top = far_add(d0, a - 1);
+  if (top > kHighest || (kind == Kind::flat && c > 0 && far_add(top, a) > kHighest))
+    return residuate_cut(num, den, kind, c);
+
+  // One pass over f up to the end of window 0.  Below the window: the
+  // running maximum C (sharp) or the suffix minimum (flat).  In the window:
+  // its running maximum P (sharp), or its suffix minimum S and the minimum
+  // of its earlier steps (flat).
+  Steps below, P, S, before_min;
+  std::int64_t C = -kFar, run = -kFar, low = kFar;
+  bool dominated = c >= 0;
+  difference_steps(num, den, d0 - 1, top, [&](std::int64_t end, std::int64_t v) {
+    dominated = dominated && v >= 0;
+    if (kind == Kind::sharp) {
+      if (end < d0) {
+        C = std::max(C, v);
+        push_step(below, end, C);
+      } else {
+        run = std::max(run, v);
+        push_step(P, end, run);
+      }
+    } else if (end < d0) {
+      push_suffix_min(below, end, v);
+    } else {
+      push_suffix_min(S, end, v);
+      push_step(before_min, end, low);  // kFar on the first step: no earlier level
+      low = std::min(low, v);
+    }
+  });
+
   serie result;
+  Steps x;
+  if (kind == Kind::flat) {
+    if (!dominated) {
+      std::cout << kFlatMessage << std::endl;
+      return series_of(poly(Top));
+    }
+    // In the window the minimum over [d, d + a) is that over the rest of the
+    // window and over its start shifted by c (f grows by c per window), and
+    // below it the minimum over the levels up to d0, then N(d0).
+    for (Step& st : before_min) st.value = far_add(st.value, c);
+    const Steps N = min_steps(S, before_min);
+    for (const Step& st : below) push_step(x, st.end, std::min(st.value, N.front().value));
+    for (const Step& st : N) push_step(x, st.end, st.value);
+    if (c == 0 && series_of_steps(x, 0, 0, 0, true, result)) return result;
+    for (const Step& st : N) push_step(x, far_add(st.end, a), far_add(st.value, c));
+    if (c > 0 && series_of_steps(x, d0, a, c, false, result)) return result;
+    return residuate_cut(num, den, kind, c);
+  }
+
+  // Sharp.  In window k (levels d + k a): G_x = max(A_k, k c + P(d)), with
+  // A_0 = C and A_k = max(C, (k - 1) c + Fmax), Fmax = P's last value: for
+  // c > 0 the earlier windows add at most (k - 1) c + Fmax.
+  x = below;
+  const std::int64_t Fmax = P.back().value;
+  auto window = [&](std::int64_t k) {
+    const std::int64_t A = k == 0 ? C : std::max(C, far_add(far_mul(k - 1, c), Fmax));
+    for (const Step& st : P)
+      push_step(x, far_add(st.end, far_mul(k, a)), std::max(A, far_add(far_mul(k, c), st.value)));
+  };
+  window(0);
+  // c <= 0: no later window adds anything, the last value holds for ever.
+  if (c <= 0) {
+    if (series_of_steps(x, 0, 0, 0, true, result)) return result;
+    return residuate_cut(num, den, kind, c);
+  }
+  // From the first window k* >= 1 where (k* - 1) c + Fmax >= C on, each window
+  // is the one before shifted by (c, a); windows 1 .. k* - 2 hold C alone.
+  // Windows k* - 1 and k* + 1 decide the corners at both ends of window k*.
+  const std::int64_t kstar = Fmax >= C ? 1 : 1 + ceil_div(C - Fmax, c);
+  const std::int64_t L = far_add(d0, far_mul(kstar, a));
+  if (far_add(L, far_mul(2, a)) > kHighest) return residuate_cut(num, den, kind, c);
+  if (kstar >= 3) push_step(x, L - a - 1, C);
+  if (kstar >= 2) window(kstar - 1);
+  window(kstar);
+  window(kstar + 1);
+  if (series_of_steps(x, L, a, c, false, result)) return result;
+  return residuate_cut(num, den, kind, c);
+}
+
+// The two residuations: special operands first, then the level functions of
+// two proper series.
+serie residuate(serie& num, serie& den, Kind kind) {
   num.canon();
   den.canon();
 
@@ -270,48 +571,22 @@ serie residuate(serie& num, serie& den, Kind kind) {
   }
   if (!is_proper(num) || !is_proper(den)) return residuate_unproper(num, den, kind);
 
-  // Two proper periods.  Slopes in single precision; a divisor of larger
-  // slope gives the zero series.
+  // Two proper periods.  The sharp residuation traces I, J and the period
+  // (num.r.g I - den.r.g J, a) in 32 bits, unless the divisor's slope is the
+  // larger in single precision; K is not a quantity of this computation and
+  // is written as 0.
   const gd rn = num.getr(), rd = den.getr();
-  const float snum = static_cast<float>(rn.getg()) / static_cast<float>(rn.getd());
-  const float sden = static_cast<float>(rd.getg()) / static_cast<float>(rd.getd());
-  if (sden > snum) return zero_series();
-
   const std::int64_t a = period_lcm(rn.getd(), rd.getd());
   const std::int64_t I = a / rn.getd();
   const std::int64_t J = a / rd.getd();
-  // Slopes equal in single precision may still differ: a divisor that is
-  // steeper in exact terms would give a negative period.
-  if (wide(rn.getg()) * I - wide(rd.getg()) * J < 0) return zero_series();
-  result.getr() = gd(wrap::sub(wrap::mul(rn.getg(), narrow(I)), wrap::mul(rd.getg(), narrow(J))), narrow(a));
-
-  if (kind == Kind::sharp) {
-    // The trace of the sharp residuation; K is not a quantity of this
-    // computation and is written as 0.
+  const float snum = static_cast<float>(rn.getg()) / static_cast<float>(rn.getd());
+  const float sden = static_cast<float>(rd.getg()) / static_cast<float>(rd.getd());
+  if (kind == Kind::sharp && !(sden > snum)) {
+    const gd r(wrap::sub(wrap::mul(rn.getg(), narrow(I)), wrap::mul(rd.getg(), narrow(J))), narrow(a));
     std::cout << " I " << I << " J " << J << " K " << 0 << std::endl;
-    std::cout << " r " << result.getr() << std::endl;
+    std::cout << " r " << r << std::endl;
   }
-
-  const std::int64_t dmin =
-      first(num.getq()).getd() > first(den.getq()).getd() ? first(num.getq()).getd() : first(den.getq()).getd();
-  const std::int64_t dmax = dmin + a + 1;
-  poly p1 = unroll_to_d(num, dmax);
-  poly p2 = unroll_to_d(den, dmax);
-  const poly p3 = residuate(p1, p2, kind);
-  split_at(p3, dmin, dmax, result);
-
-  // The pattern: without the monomial at or past dmax; or, when the split left
-  // it alone in q, a copy of the transient.
-  poly& p = result.getp();
-  poly& q = result.getq();
-  if (q.getn() >= 2)
-    q.pop();
-  else if (!(p == poly()))
-    q = p;
-  p.simpli();
-  q.simpli();
-  result.canon();
-  return result;
+  return residuate_proper(num, den, kind, a, wide(rn.getg()) * I - wide(rd.getg()) * J);
 }
 
 }  // namespace

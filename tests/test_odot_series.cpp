@@ -10,12 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <numeric>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "forms.h"
@@ -31,6 +36,18 @@ namespace {
 
 using i64 = std::int64_t;
 constexpr exponent INF = plus_infinity;
+
+// A test process that runs past two minutes (a loop that does not end in an
+// unrolling or a residuation) fails instead of stalling the suite.
+const struct Watchdog {
+  Watchdog() {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::minutes(2));
+      std::fputs("test_odot_series: time limit passed\n", stderr);
+      std::_Exit(1);
+    }).detach();
+  }
+} watchdog;
 constexpr i64 NEG = oracle::NEG;
 constexpr i64 POS = oracle::POS;
 
@@ -533,6 +550,82 @@ TEST(Residuation, FlatValueWithAPolynomialOrVerticalOperand) {
 // ===========================================================================
 // Residuations of two proper periodic series
 
+// Value checks for two proper operands, from the enumeration of num and den
+// on a long window (their D is non-decreasing, so the least g at which they
+// reach a level is a binary search) and of x from its lowest g on.
+struct ProperValues {
+  static constexpr i64 W = 40000;  // window of num and den
+  static constexpr i64 H = 200;    // window of the products
+  static constexpr i64 span = 40;  // monomials of x raised or lowered: g in [G0, G0 + span)
+  const serie& x;
+  i64 G0;
+  Fn vx, vn, vd;
+  ProperValues(const serie& x_, const serie& num, const serie& den)
+      : x(x_), G0(lowest_g(x_) - 2), vx(value(x_, G0, W)), vn(value(num, 0, W)), vd(value(den, 0, W)) {}
+
+  // The least g at which the operand reaches `level`, or W past the window.
+  static i64 least_g(const Fn& v, i64 level) {
+    return std::lower_bound(v.d.begin(), v.d.end(), level) - v.d.begin();
+  }
+  Fn product() const { return odot_value(vx, vd, G0, H); }
+
+  // x (.) den <= num on the window, and x is the greatest: adding the monomial
+  // (g, D_x(g) + 1) at any g breaks it, at the first g' where den reaches
+  // that level (from nothing, a monomial at any level: -FIN stands for it).
+  ::testing::AssertionResult greatest_sharp() const {
+    const Fn prod = product();
+    for (i64 g = G0; g < H; ++g)
+      if (prod.at(g) > vn.at(g)) return ::testing::AssertionFailure() << "x (.) den passes num at g = " << g;
+    for (i64 g = G0; g < G0 + span; ++g) {
+      if (vx.at(g) == POS) continue;
+      const i64 level = vx.at(g) == NEG ? -oracle::FIN : vx.at(g) + 1;
+      const i64 gb = least_g(vd, level);
+      if (gb >= W || g + gb >= W) return ::testing::AssertionFailure() << "window too small at g = " << g;
+      if (!(level > vn.at(g + gb))) return ::testing::AssertionFailure() << "D_x(" << g << ") can be raised";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // x (.) den >= num on the window, and x is the least: lowering any corner
+  // (g, D) of D_x to D - 1 loses the level D at g + G_den(D), where num
+  // reaches it.  A vertical corner: some level above D_x(g - 1) is lost
+  // where num reaches it.
+  ::testing::AssertionResult least_flat() const {
+    const Fn prod = product();
+    for (i64 g = 0; g < H; ++g)
+      if (prod.at(g) < vn.at(g)) return ::testing::AssertionFailure() << "x (.) den misses num at g = " << g;
+    // D of x' (.) den at h, x' being x with D(g) lowered to `lowered`.
+    auto lowered_at = [&](i64 g, i64 lowered, i64 h) {
+      i64 best = NEG;
+      for (i64 g1 = G0; g1 <= h; ++g1) best = std::max(best, std::min(g1 == g ? lowered : vx.at(g1), vd.at(h - g1)));
+      return best;
+    };
+    for (i64 g = G0 + 1; g < G0 + span && g < H; ++g) {
+      const i64 D = vx.at(g), before = vx.at(g - 1);
+      if (D == NEG || D == before) continue;  // not a corner
+      // The levels to try: D itself, or for a vertical corner those above
+      // D_x(g - 1) (from 0 when x reaches nothing before g: the operands are
+      // causal, so no lower level tells more).
+      const i64 from = D != POS ? D : before == NEG ? 0 : before + 1;
+      const i64 to = D != POS ? D : from + 400;
+      bool breaks = false;
+      for (i64 level = from; level <= to && !breaks; ++level) {
+        const i64 h = g + least_g(vd, level);
+        if (h >= W) break;
+        breaks = vn.at(h) >= level && lowered_at(g, level - 1, h) < level;
+      }
+      if (!breaks) return ::testing::AssertionFailure() << "the corner of D_x at g = " << g << " can be lowered";
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// num <= den in value on the long window.
+bool dominated(const serie& num, const serie& den) {
+  const Fn vn = value(num, 0, ProperValues::W), vd = value(den, 0, ProperValues::W);
+  return oracle::vleq(oracle::Value{vn.g0, vn.d}, oracle::Value{vd.g0, vd.d});
+}
+
 TEST(Residuation, ProperPeriodsWorkedCases) {
   struct Case {
     const char* name;
@@ -545,47 +638,175 @@ TEST(Residuation, ProperPeriodsWorkedCases) {
   const Form unit12{{}, {{0, 0}}, {1, 2}};
   const Form vertical0{{}, {{0, INF}}, {0, INF}};
   const std::vector<Case> cases = {
-      // The divisor's slope (1/1) is the larger: the zero series, no trace.
-      {"a divisor of larger slope", Op::sharp, unit12, unit11, "", kZero},
-      {"a divisor of larger slope, flat", Op::flat, unit12, unit11, "", kZero},
-      // The residuation of the unrolled parts is {(0, +inf)}, which lies in
-      // the pattern; with the period (0,1) it is the vertical tail from 0.
+      // The divisor's slope (1/1) is the larger: no trace; x (.) den = den <= num
+      // for the vertical tail from 0.
+      {"a divisor of larger slope", Op::sharp, unit12, unit11, "", vertical0},
+      // den lies below num there, so the flat residuation is not defined.
+      {"a divisor of larger slope, flat", Op::flat, unit12, unit11, kFlatMessage, kTopSeries},
       {"a series by itself", Op::sharp, unit11, unit11, " I 1 J 1 K 0\n r  g^0 d^1\n", vertical0},
       {"a series by itself, flat", Op::flat, unit11, unit11, "", vertical0},
-      // The unrolled divisor starts at (1,0), above the numerator's (0,0).
+      // The divisor starts at (1,0), above the numerator's (0,0).
       {"a divisor that does not dominate", Op::flat, unit11, {{}, {{1, 0}}, {1, 1}}, kFlatMessage, kTopSeries},
-      // Equal slopes, different periods: the period (0,2) makes a vertical tail.
+      // Equal slopes: the running maximum of G_num - G_den (0, -1, 0, ...) is 0.
       {"equal slopes", Op::sharp, unit11, {{}, {{0, 0}}, {2, 2}}, " I 2 J 1 K 0\n r  g^0 d^2\n", vertical0},
-      // Slopes 1 and 1/2: g_x(d) = d - ceil(d/2), the pattern (0,1) every (1,2).
+      // Equal slopes and a transient: G_num - G_den = -1, -2, -1, 0, ..., 4 up
+      // to level 8 and 4 from there on.
+      {"equal slopes, a rising transient", Op::sharp, {{}, {{2, 2}}, {1, 1}}, {{{3, 1}}, {{4, 8}}, {1, 1}},
+       " I 1 J 1 K 0\n r  g^0 d^1\n", {{{-1, 3}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}, {{4, INF}}, {0, INF}}},
+      // Slopes 1 and 1/2: G_x(d) = d - ceil(d/2), the pattern (0,1) every (1,2).
       {"different slopes", Op::sharp, unit11, unit12, " I 2 J 1 K 0\n r  g^1 d^2\n", {{}, {{0, 1}}, {1, 2}}},
       {"different slopes, flat", Op::flat, unit11, unit12, "", {{}, {{0, 1}}, {1, 2}}},
-      // The split leaves q = {(1, +inf)} alone and p = {(0,0)}: q becomes a
-      // copy of p, and the period (0,1) makes the vertical tail from g = 0.
-      {"the pattern taken from the transient", Op::sharp, {{{0, 0}}, {{1, 5}}, {1, 1}}, {{}, {{0, 5}}, {1, 1}},
-       " I 1 J 1 K 0\n r  g^0 d^1\n", vertical0},
-      // The residuation of the unrolled parts is {(-5,7), (-4,11), (-3,+inf)};
-      // the last monomial, past dmax = 20, comes from the end of the unrolled
-      // divisor and is dropped from the pattern, whose period (1,12) then
-      // absorbs (-4,11).
-      {"the monomial past the horizon", Op::sharp, {{}, {{0, 7}}, {3, 4}}, {{}, {{5, 6}}, {2, 3}},
-       " I 3 J 4 K 0\n r  g^1 d^12\n", {{}, {{-5, 7}}, {1, 12}}},
-      // Single-precision slopes: 16777216/16777218 rounds below
-      // 16777215/16777216, although it is the larger slope.
-      {"slopes in single precision", Op::sharp, {{}, {{0, 0}}, {16777217, 16777218}},
-       {{}, {{0, 0}}, {16777215, 16777216}}, "", kZero},
-      // Equal slopes in single precision, a steeper divisor in exact terms.
-      {"a divisor steeper than single precision shows", Op::sharp, unit11, {{}, {{0, 0}}, {16777217, 16777216}}, "",
-       kZero},
+      // G_num - G_den is 0 below level 1 and 1 from there on.
+      {"a transient one level long", Op::sharp, {{{0, 0}}, {{1, 5}}, {1, 1}}, {{}, {{0, 5}}, {1, 1}},
+       " I 1 J 1 K 0\n r  g^0 d^1\n", {{{0, 0}}, {{1, INF}}, {0, INF}}},
+      {"a pattern of three levels", Op::sharp, {{}, {{0, 7}}, {3, 4}}, {{}, {{5, 6}}, {2, 3}},
+       " I 3 J 4 K 0\n r  g^1 d^12\n", {{{-5, 7}}, {{-4, 11}}, {1, 12}}},
+      // The greatest solution reaches D = 0, 4, 8, 20, 32, ... from g = -2.
+      {"the pattern after the running maximum", Op::sharp, {{}, {{0, 0}}, {3, 4}}, {{}, {{2, 0}}, {2, 3}},
+       " I 3 J 4 K 0\n r  g^1 d^12\n", {{{-2, 0}, {-1, 4}}, {{0, 8}}, {1, 12}}},
+      // G_num - G_den is 0 below level 1, then k - 6 and k - 8 at levels 2k + 1
+      // and 2k: the running maximum stays 0 for seven periods.
+      {"a running maximum that catches up late", Op::sharp, {{}, {{0, 0}}, {3, 2}}, {{{0, 0}}, {{9, 1}}, {1, 1}},
+       " I 1 J 2 K 0\n r  g^1 d^2\n", {{}, {{0, 14}}, {1, 2}}},
+      // The two operands' unrolled parts end at different levels; num <= den.
+      {"flat, periods that differ", Op::flat, {{}, {{0, 0}}, {2, 3}}, {{}, {{0, 0}}, {1, 2}}, "",
+       {{}, {{0, 3}}, {1, 6}}},
+      // Equal slopes in single precision, a steeper divisor in exact terms:
+      // the trace has the period's negative g, and G_num - G_den never
+      // passes its value 0 below level 1.
+      {"a divisor steeper than single precision shows", Op::sharp, unit11, {{}, {{0, 0}}, {16777217, 16777216}},
+       " I 16777216 J 1 K 0\n r  g^-1 d^16777216\n", vertical0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     serie num = stored(c.num), den = stored(c.den);
     serie x;
     EXPECT_EQ(output_of([&] { x = residuate(c.op, num, den); }), c.out);
-    EXPECT_TRUE(has_form(x, c.want));
+    EXPECT_TRUE(has_form(x, c.want)) << text(x);
     EXPECT_EQ(serie_internal::canonise(num), 1);
     EXPECT_EQ(serie_internal::canonise(den), 1);
+    if (c.op == Op::sharp) {
+      EXPECT_TRUE(ProperValues(x, num, den).greatest_sharp());
+    } else if (c.out.empty()) {
+      EXPECT_TRUE(ProperValues(x, num, den).least_flat());
+    } else {
+      EXPECT_FALSE(dominated(num, den));
+    }
   }
+}
+
+// Random proper pairs whose slopes compare as `sign` (num's minus den's),
+// canonical.  With `early`, den also reaches a level up to 30 at g = 0, so
+// that G_num - G_den is large on the first levels and the running maximum
+// catches up only after several periods.
+std::pair<serie, serie> random_proper_pair(std::mt19937& rng, int sign, bool early) {
+  for (;;) {
+    serie num = oracle::random_causal_serie(rng), den = oracle::random_causal_serie(rng);
+    if (early) {
+      serie m(gd(0, std::uniform_int_distribution<exponent>(5, 30)(rng)));
+      den = oplus(den, m);
+    }
+    num.canon();
+    den.canon();
+    const gd rn = num.getr(), rd = den.getr();
+    if (rn.getg() == 0 || rd.getg() == 0) continue;
+    const i64 cross = i64{rn.getg()} * rd.getd() - i64{rd.getg()} * rn.getd();
+    if ((cross > 0) - (cross < 0) == sign) return {num, den};
+  }
+}
+
+// Sharp, on random proper pairs with c < 0, c = 0 and c > 0 (the sign of c
+// is that of the slopes' difference), periods that differ and transients
+// that delay the running maximum: the greatest solution in value.
+TEST(Residuation, ProperPeriodsSharpIsTheGreatestSolution) {
+  std::mt19937 rng(60417);
+  for (int sign : {-1, 0, 1})
+    for (int n = 0; n < 120; ++n) {
+      auto [num, den] = random_proper_pair(rng, sign, n % 2 == 1);
+      SCOPED_TRACE(text(num) + " by " + text(den));
+      serie x;
+      output_of([&] { x = fracodotsharp(num, den); });
+      SCOPED_TRACE("result " + text(x));
+      ASSERT_EQ(serie_internal::canonise(x), 1);
+      ASSERT_TRUE(ProperValues(x, num, den).greatest_sharp());
+      // c <= 0: a polynomial ending with a vertical monomial.
+      if (sign <= 0) {
+        ASSERT_EQ(x.getr(), gd(0, INF));
+      }
+    }
+}
+
+// Flat, on random proper pairs, den = num (+) another series one time in
+// two: the least solution in value when num <= den, else the message once and
+// the Top series; never a trace.
+TEST(Residuation, ProperPeriodsFlatIsTheLeastSolution) {
+  std::mt19937 rng(80111);
+  int defined = 0, undefined = 0;
+  for (int sign : {-1, 0, 1})
+    for (int n = 0; n < 120; ++n) {
+      auto [num, den] = random_proper_pair(rng, sign, n % 3 == 2);
+      if (n % 2 == 1) {
+        serie copy = num;
+        den = oplus(copy, den);
+        den.canon();
+        if (den.getr().getg() == 0) continue;
+      }
+      SCOPED_TRACE(text(num) + " by " + text(den));
+      serie x;
+      const std::string out = output_of([&] { x = fracodotflat(num, den); });
+      SCOPED_TRACE("result " + text(x));
+      if (!dominated(num, den)) {
+        ++undefined;
+        ASSERT_EQ(out, kFlatMessage);
+        ASSERT_TRUE(has_form(x, kTopSeries));
+        continue;
+      }
+      ++defined;
+      ASSERT_EQ(out, "");
+      ASSERT_EQ(serie_internal::canonise(x), 1);
+      ASSERT_TRUE(ProperValues(x, num, den).least_flat());
+    }
+  EXPECT_GT(defined, 100);
+  EXPECT_GT(undefined, 100);
+}
+
+// A common period past the 32-bit range (16777218 and 16777216 in d, whose
+// lcm is near 2^47): the exact result cannot be stored, so G_x is cut at the
+// largest exponent.  Slopes 16777217/16777218 and 16777215/16777216 round
+// the other way in single precision: no trace.  The result is the running
+// maximum of G_num - G_den up to that level, which rises by 2 at each of
+// num's periods: a polynomial.
+TEST(Residuation, ProperPeriodsPastTheExponentRange) {
+  serie num = stored({{}, {{0, 0}}, {16777217, 16777218}});
+  serie den = stored({{}, {{0, 0}}, {16777215, 16777216}});
+  serie x;
+  EXPECT_EQ(output_of([&] { x = fracodotsharp(num, den); }), "");
+  EXPECT_EQ(x.getr(), gd(0, 0));
+  const poly all = oplus(x.getp(), x.getq());
+  ASSERT_EQ(all.getn(), 129u);
+  for (unsigned int k = 0; k < 128; ++k) EXPECT_EQ(all.getpol(static_cast<int>(k)), gd(2 * k, 16777218 * k));
+  EXPECT_EQ(all.getpol(128), gd(256, 2147483646));
+  const Fn vx = value(x, 0, 300), vn = value(num, 0, 600), vd = value(den, 0, 600);
+  const Fn prod = odot_value(vx, vd, 0, 300);
+  for (i64 g = 0; g < 300; ++g) EXPECT_LE(prod.at(g), vn.at(g)) << g;
+}
+
+// A result with more monomials than a polynomial may hold: num = (0,0)(1,1)*
+// over a divisor that stays at g = 1 for three million levels gives a G_x
+// that rises at each of them.  The polynomial copy limit of this build
+// applies: mem_limite with code 0, after the trace.
+TEST(Residuation, ProperPeriodsPastTheCopyLimit) {
+  serie num = stored({{}, {{0, 0}}, {1, 1}}), den = stored({{}, {{1, 0}}, {1, 3000000}});
+  int code = -1;
+  const std::string out = output_of([&] {
+    try {
+      fracodotsharp(num, den);
+    } catch (mem_limite m) {
+      code = m.memoire;
+    }
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, " I 3000000 J 1 K 0\n r  g^2999999 d^3000000\n");
 }
 
 // The slope test, the common period and the trace on random proper pairs:
@@ -613,9 +834,6 @@ TEST(Residuation, ProperPeriodsTrace) {
     serie x;
     ASSERT_EQ(output_of([&] { x = fracodotsharp(num, den); }), want);
     ASSERT_EQ(serie_internal::canonise(x), 1);
-    if (sden > snum) {
-      ASSERT_TRUE(has_form(x, kZero));
-    }
     serie y;
     ASSERT_EQ(output_of([&] { y = fracodotflat(num, den); }).find(" I "), std::string::npos);
     ASSERT_EQ(serie_internal::canonise(y), 1);

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms.h"
@@ -263,7 +264,7 @@ TEST(SerieOdot, OneMonomialFirst) {
       {"monomial by a proper series, the cut inside", {{}, {{2, 7}}, {0, 0}}, {{}, {{0, 1}}, {2, 3}},
        {{{2, 1}, {4, 4}}, {{6, 7}}, {0, 0}}, 1},
       {"zero series built by serie()", kZero, kDiag, kZero, 1},
-      {"zero by the Top series", kZero, kTop, kTop, 0},
+      {"zero by the Top series", kZero, kTop, kZero, 1},
       {"Top by a series", kTop, kDiag, kTop, 0},
       {"Top not canonical by a series", noncanonical_top, kDiag, kTop, 0},
       {"a series by Top", {{}, {{1, 2}}, {0, 0}}, kTop, kTop, 0},
@@ -550,6 +551,47 @@ TEST(SerieMeetLaws, OdotOfAMonomial) {
     ASSERT_EQ(out.printed, "");
     ASSERT_EQ(oracle::value_of(out.result, 0, H), expected)
         << "(" << m.getg() << "," << m.getd() << ") odot " << operands << "\n  gives " << fields(out.result);
+  }
+}
+
+// A first operand of one vertical monomial (g, +inf), in the stored form
+// ({eps}, {(g, +inf)}, (0, 0)) that canonicalises to a vertical tail, or
+// already in that form: its odot shifts the second operand by g in g.  And a
+// zero operand wins over a Top one, in either order.  Checked in value.
+TEST(SerieMeetLaws, OdotOfAVerticalMonomialAndOfZeroByTop) {
+  {
+    serie a = stored({{}, {{3, INF}}, {0, 0}}), b = stored(kDiag);
+    const OdotOutcome out = run_odot(a, b);
+    EXPECT_EQ(out.printed, "");
+    EXPECT_TRUE(has_form(out.result, {{}, {{3, 0}}, {1, 1}}, 1)) << fields(out.result);
+  }
+  std::mt19937 rng(29);
+  for (int trial = 0; trial < 200; ++trial) {
+    const exponent G = std::uniform_int_distribution<exponent>(0, 6)(rng);
+    const Form vertical = trial % 2 == 0 ? Form{{}, {{G, INF}}, {0, 0}} : Form{{}, {{G, INF}}, {0, INF}};
+    serie a = stored(vertical), b = random_operand(rng);
+    const std::string operands = fields(b);
+    const oracle::Value vb = oracle::value_of(b, 0, H);
+    // gamma^(G + g) delta^d for every monomial (g, d) of b.
+    oracle::Value expected{0, std::vector<std::int64_t>(static_cast<std::size_t>(H), oracle::NEG)};
+    for (std::int64_t g = G; g < H; ++g)
+      expected.d[static_cast<std::size_t>(g)] = vb.d[static_cast<std::size_t>(g - G)];
+    const OdotOutcome out = run_odot(a, b);
+    ASSERT_EQ(out.printed, "");
+    ASSERT_EQ(oracle::value_of(out.result, 0, H), expected)
+        << "(" << G << ",+inf) odot " << operands << "\n  gives " << fields(out.result);
+  }
+  const oracle::Value zero{0, std::vector<std::int64_t>(static_cast<std::size_t>(H), oracle::NEG)};
+  const Form zero_with_a_period{{}, {}, {1, 1}};  // the zero series, not in canonical form
+  const std::vector<std::pair<Form, Form>> pairs = {
+      {kZero, kTop}, {kTop, kZero}, {zero_with_a_period, kTop}, {kTop, zero_with_a_period}};
+  for (const auto& [fa, fb] : pairs) {
+    SCOPED_TRACE(fields(fa) + " odot " + fields(fb));
+    serie a = stored(fa), b = stored(fb);
+    const OdotOutcome out = run_odot(a, b);
+    EXPECT_EQ(out.printed, "");
+    EXPECT_EQ(oracle::value_of(out.result, 0, H), zero) << fields(out.result);
+    EXPECT_TRUE(has_form(out.result, kZero, 1)) << fields(out.result);
   }
 }
 
