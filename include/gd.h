@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <ostream>
+#include <type_traits>
 
 namespace kelo {
 
@@ -41,26 +42,37 @@ class gd {
  public:
   // epsilon: g = +inf, d = -inf.
   constexpr gd() : g(plus_infinity), d(minus_infinity) {}
-  constexpr gd(const gd& other) : g(other.g), d(other.d) {}
+  // Copies are plain copies of the two exponents, so that arrays of monomials
+  // copy as raw memory; self-assignment changes nothing.
+  constexpr gd(const gd& other) = default;
+  constexpr gd& operator=(const gd& other) = default;
   // gamma^g1 delta^d1, stored verbatim (nothing normalises a monomial).
   constexpr gd(exponent g1, exponent d1) : g(g1), d(d1) {}
 
-  // Self-assignment changes nothing.
-  gd& operator=(const gd& other);
-  gd& init(exponent g1, exponent d1);        // both exponents verbatim
-  gd& operator()(exponent g1, exponent d1);  // same as init
+  constexpr gd& init(exponent g1, exponent d1) {  // both exponents verbatim
+    affecte(g1, d1);
+    return *this;
+  }
+  constexpr gd& operator()(exponent g1, exponent d1) { return init(g1, d1); }  // same as init
 
   constexpr exponent getg() const { return g; }
   constexpr exponent getd() const { return d; }
 
-  int operator==(const gd& other) const;  // both exponents equal
-  int operator!=(const gd& other) const;
-  int operator>=(const gd& other) const;  // dioid order: g <= other.g and d >= other.d
-  int operator<=(const gd& other) const;  // dioid order: g >= other.g and d <= other.d
-  bool operator<(const gd& other) const;  // sort order: g ascending, then d descending
+  // Both exponents equal.
+  constexpr int operator==(const gd& other) const { return g == other.g && d == other.d ? 1 : 0; }
+  constexpr int operator!=(const gd& other) const { return g == other.g && d == other.d ? 0 : 1; }
+  // Dioid order: g <= other.g and d >= other.d.
+  constexpr int operator>=(const gd& other) const { return g <= other.g && d >= other.d ? 1 : 0; }
+  // Dioid order: g >= other.g and d <= other.d.
+  constexpr int operator<=(const gd& other) const { return g >= other.g && d <= other.d ? 1 : 0; }
+  // Sort order: g ascending, then d descending.
+  constexpr bool operator<(const gd& other) const { return g < other.g || (g == other.g && d > other.d); }
 
  protected:
-  void affecte(exponent g1, exponent d1);
+  constexpr void affecte(exponent g1, exponent d1) {
+    g = g1;
+    d = d1;
+  }
 
   exponent g;
   exponent d;
@@ -78,6 +90,8 @@ gd fracodotflat(const gd& a, const gd& b);   // flat residuation of odot; a.d > 
 
 std::ostream& operator<<(std::ostream& flot, const gd& gd1);
 std::fstream& operator<<(std::fstream& flot, const gd& gd1);
+
+static_assert(std::is_trivially_copyable_v<gd>, "monomial arrays are copied as raw memory");
 
 // Thrown by value when storage is missing, or (in some builds) at the copy
 // limit of a polynomial with code 0.

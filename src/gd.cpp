@@ -1,5 +1,5 @@
-// Monomials: assignment, the two orders, the seven operations on two
-// monomials with their sentinel rules, and the text form.
+// Monomials: the seven operations on two monomials with their sentinel
+// rules, and the text form (the members are inline in gd.h).
 #include "gd.h"
 
 #include <iostream>
@@ -10,32 +10,6 @@ namespace {
 constexpr exponent pinf = plus_infinity;
 constexpr exponent minf = minus_infinity;
 }  // namespace
-
-gd& gd::operator=(const gd& other) {
-  if (this != &other) affecte(other.g, other.d);
-  return *this;
-}
-
-gd& gd::init(exponent g1, exponent d1) {
-  affecte(g1, d1);
-  return *this;
-}
-
-gd& gd::operator()(exponent g1, exponent d1) {
-  affecte(g1, d1);
-  return *this;
-}
-
-void gd::affecte(exponent g1, exponent d1) {
-  g = g1;
-  d = d1;
-}
-
-int gd::operator==(const gd& other) const { return g == other.g && d == other.d ? 1 : 0; }
-int gd::operator!=(const gd& other) const { return g == other.g && d == other.d ? 0 : 1; }
-int gd::operator>=(const gd& other) const { return g <= other.g && d >= other.d ? 1 : 0; }
-int gd::operator<=(const gd& other) const { return g >= other.g && d <= other.d ? 1 : 0; }
-bool gd::operator<(const gd& other) const { return g < other.g || (g == other.g && d > other.d); }
 
 gd inf(const gd& a, const gd& b) {
   gd result(a);
