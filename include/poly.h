@@ -58,7 +58,7 @@ class poly {
 
   int operator==(const poly& p1) const;  // same monomials in the same stored order
 
-  gd& getpol(int i) const;  // data[i], no bound test
+  gd& getpol(int i) const { return data[i]; }  // no bound test (i below n)
   unsigned int getn() const { return n; }
   gd* getdata() { return data; }
   void setsimple() { simple = 1; }
