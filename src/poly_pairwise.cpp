@@ -7,15 +7,15 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "internal.h"
 
 namespace kelo {
 
 namespace {
-
-using row = std::unique_ptr<gd[]>;
 
 // The stop of builds with a product limit: message, prompt, one character, exit 1.
 [[noreturn]] void stop_at_product_limit() {
@@ -27,11 +27,38 @@ using row = std::unique_ptr<gd[]>;
   std::exit(1);
 }
 
+// One row or merge output of the tournament: `len` monomials at `data`, the
+// merge of the rows of one aligned run of 2^level rows (a lone last run of a
+// pass goes on unchanged to the next pass, so it keeps its level there).
+struct node {
+  monomial_buffer data;
+  std::size_t len;
+  unsigned level;
+};
+
+// Merges a (first range) with b into a fresh buffer sized to both; `message`
+// for a buffer without storage (mem_limite(9)).
+node merge_nodes(const node& a, const node& b, const char* message) {
+  monomial_buffer out = work_monomials(a.len + b.len, message, 9);
+  const gd* end = mymerge(a.data.get(), a.data.get() + a.len, b.data.get(), b.data.get() + b.len, out.get());
+  const auto len = static_cast<std::size_t>(end - out.get());
+  return node{std::move(out), len, a.level + 1};
+}
+
 }  // namespace
 
+// The passes of the tournament merge rows 2k and 2k + 1 of a pass into output
+// k of the next, a lone last row going on unchanged.  The same merges are made
+// here depth first: rows are formed one at a time as they are needed and each
+// merge output is kept only until it is merged in turn, so at most one run per
+// level is held at once instead of every row and every buffer of a pass.  The
+// merges, their operands and their order within each pair are those of the
+// passes, so every merge output and the result are the same; a merge of two
+// outputs of the first pass or later is tested against the build's limit
+// before its buffer is obtained, as the passes test it.
 poly otimes_pairwise(poly& poly1, poly& poly2) {
   poly result;
-  poly z1, z2;
+  std::optional<poly> z1, z2;
   poly& o1 = nonempty(poly1, z1);
   poly& o2 = nonempty(poly2, z2);
   o1.simpli();
@@ -42,64 +69,51 @@ poly otimes_pairwise(poly& poly1, poly& poly2) {
   if (o1.getn() >= o2.getn()) std::swap(p1, p2);
   const std::size_t a = p1->getn();
   const std::size_t b = p2->getn();
+  const gd* shorter = p1->getdata();
+  const gd* longer = p2->getdata();
 
-  auto temp = work_table<row>(a, "poly::otimes(const poly &,const poly &) - 2", 9);
-  std::size_t taillediv2 = (a + 1) / 2;
-  auto tampon = work_table<row>(taillediv2, "poly::otimes(const poly &,const poly &) - 3", 9);
-  auto tabtaille = work_table<int>(a, "poly::otimes(const poly &,const poly &) - 4", 9);
-  for (std::size_t j = 0; j < a; ++j) {
-    temp[j] = work_table<gd>(b, "poly::otimes(const poly &,const poly &) - 5", 9);
-    tabtaille[j] = static_cast<int>(b);
-  }
-  for (std::size_t k = 0; k < taillediv2; ++k)
-    tampon[k] = work_table<gd>(2 * b, "poly::otimes(const poly &,const poly &) - 6", 9);
-
-  for (std::size_t j = 0; j < a; ++j)
-    for (std::size_t i = 0; i < b; ++i)
-      temp[j][i] = otimes(p1->getpol(static_cast<int>(j)), p2->getpol(static_cast<int>(i)));
+  // Row j: p2 shifted by p1[j], every slot written.
+  auto make_row = [&](std::size_t j) {
+    monomial_buffer r = work_monomials(b, "poly::otimes(const poly &,const poly &) - 5", 9);
+    for (std::size_t i = 0; i < b; ++i) r[i] = otimes(shorter[j], longer[i]);
+    return node{std::move(r), b, 0};
+  };
+  auto merge_checked = [](const node& x, const node& y) {
+    if (x.level >= 1) {
+      const long long pair = static_cast<long long>(x.len) + static_cast<long long>(y.len);
+      if (config::product_limit != 0 && pair > static_cast<long long>(config::product_limit))
+        stop_at_product_limit();
+      return merge_nodes(x, y, "poly::otimes(const poly &,const poly &) - 7");
+    }
+    return merge_nodes(x, y, "poly::otimes(const poly &,const poly &) - 6");
+  };
 
   if (a == 1) {
-    result.init(static_cast<unsigned int>(b), temp[0].get(), 1);
+    const node row0 = make_row(0);
+    result.init(static_cast<unsigned int>(b), row0.data.get(), 1);
     return result;
   }
 
-  std::size_t nbpoly = a;
-  while (nbpoly > 1) {
-    std::size_t outputs = 0;
-    for (std::size_t pos = 0; pos < nbpoly; pos += 2) {
-      const std::size_t k = pos / 2;
-      if (pos + 1 < nbpoly) {
-        gd* end = mymerge(temp[pos].get(), temp[pos].get() + tabtaille[pos], temp[pos + 1].get(),
-                          temp[pos + 1].get() + tabtaille[pos + 1], tampon[k].get());
-        tabtaille[k] = static_cast<int>(end - tampon[k].get());
-        temp[pos].reset();
-        temp[pos + 1].reset();
-      } else {
-        tabtaille[k] = tabtaille[pos];
-        tampon[k] = std::move(temp[pos]);  // the lone last row carries over unchanged
-      }
-      outputs = k + 1;
+  // Runs waiting for a partner, levels strictly decreasing from the bottom.
+  std::vector<node> pending;
+  for (std::size_t j = 0; j < a; ++j) {
+    node cur = make_row(j);
+    while (!pending.empty() && pending.back().level == cur.level) {
+      cur = merge_checked(pending.back(), cur);
+      pending.pop_back();
     }
-    nbpoly = outputs;
-    for (std::size_t k = 0; k < nbpoly; ++k) temp[k] = std::move(tampon[k]);
-    taillediv2 = (nbpoly + 1) / 2;
-    if (nbpoly > 1) {
-      for (std::size_t k = 0; k < taillediv2; ++k) {
-        const std::size_t pos = 2 * k;
-        std::size_t size;
-        if (pos + 1 < nbpoly) {
-          const long long pair = static_cast<long long>(tabtaille[pos]) + tabtaille[pos + 1];
-          if (config::product_limit != 0 && pair > static_cast<long long>(config::product_limit))
-            stop_at_product_limit();
-          size = static_cast<std::size_t>(pair);
-        } else {
-          size = static_cast<std::size_t>(tabtaille[pos]);
-        }
-        tampon[k] = work_table<gd>(size, "poly::otimes(const poly &,const poly &) - 7", 9);
-      }
-    }
+    pending.push_back(std::move(cur));
   }
-  result.init(static_cast<unsigned int>(tabtaille[0]), temp[0].get(), 3);
+  // The runs left over are the lone last runs of their passes: each goes on
+  // unchanged until it meets the run before it.
+  node cur = std::move(pending.back());
+  pending.pop_back();
+  while (!pending.empty()) {
+    cur.level = pending.back().level;
+    cur = merge_checked(pending.back(), cur);
+    pending.pop_back();
+  }
+  result.init(static_cast<unsigned int>(cur.len), cur.data.get(), 3);
   return result;
 }
 
