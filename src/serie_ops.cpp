@@ -60,7 +60,7 @@ serie from_poly(const poly& P) {
 // The wrappers' temporary: the polynomial operand, copied as stored, as a
 // polynomial series that is not flagged canonical.
 serie temporary(poly& P) {
-  poly z;
+  std::optional<poly> z;
   poly& src = nonempty(P, z);
   poly p(src);
   poly q(last(p));
