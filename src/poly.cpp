@@ -35,6 +35,25 @@ std::size_t capacity(unsigned int blocks) {
   std::exit(10);
 }
 
+// Puts t[0..n) into the sort order when it is in order already or when only
+// a few monomials at its end are out of place (the usual case after add()
+// appends to a sorted polynomial): each of those is inserted by binary
+// search.  Otherwise returns false and changes nothing.
+bool order_nearly_sorted(gd* t, unsigned int n) {
+  constexpr unsigned int short_tail = 8;
+  if (n < 2) return true;
+  unsigned int p = 1;
+  while (p < n && !(t[p] < t[p - 1])) ++p;
+  if (n - p > short_tail) return false;
+  for (unsigned int i = p; i < n; ++i) {
+    const gd x = t[i];
+    gd* pos = std::upper_bound(t, t + i, x);
+    std::copy_backward(pos, t + i, t + i + 1);
+    *pos = x;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -147,10 +166,13 @@ poly& poly::operator()(exponent g, exponent d) {
 
 void poly::simpli() {
   if (simple == 1 || data == nullptr) return;
-  if constexpr (config::simpli_sort == config::SimpliSort::std_sort) {
-    std::sort(data, data + n);  // gd::operator< is mycompgd's order
-  } else {
-    qsort_gd(data, 0, static_cast<int>(n) - 1, compgd);
+  // Either sort gives the one array in the sort order (monomials that compare
+  // equal are identical).
+  if (!order_nearly_sorted(data, n)) {
+    if constexpr (config::simpli_sort == config::SimpliSort::std_sort)
+      std::sort(data, data + n);  // gd::operator< is mycompgd's order
+    else
+      qsort_gd(data, 0, static_cast<int>(n) - 1, compgd);
   }
   onlysimpli();
 }
