@@ -47,6 +47,21 @@ void simpli_of(benchmark::State& state, const std::vector<gd>& v) {
 void SimpliOrdered(benchmark::State& state) { simpli_of(state, staircase(20000, 1, 1)); }
 BENCHMARK(SimpliOrdered)->Unit(benchmark::kMicrosecond);
 
+// qsort_gd itself on 20000 monomials in order (simpli finishes an array in
+// order without sorting it).
+void QsortGdOrdered(benchmark::State& state) {
+  const std::vector<gd> v = staircase(20000, 1, 1);
+  std::vector<gd> w;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w = v;
+    state.ResumeTiming();
+    qsort_gd(w.data(), 0, static_cast<int>(w.size()) - 1, compgd);
+    benchmark::DoNotOptimize(w.data());
+  }
+}
+BENCHMARK(QsortGdOrdered)->Unit(benchmark::kMicrosecond);
+
 void SimpliShuffled(benchmark::State& state) {
   std::vector<gd> v = staircase(20000, 1, 1);
   std::shuffle(v.begin(), v.end(), std::mt19937(7));
@@ -75,9 +90,10 @@ void Otimes20x20(benchmark::State& state) {
 }
 BENCHMARK(Otimes20x20)->Unit(benchmark::kMicrosecond);
 
-// A staircase of 20000 monomials times one finite monomial.
+// A staircase of 1000 monomials times one finite monomial (a product that
+// sorts after each monomial added takes seconds for 20000).
 void OtimesByMonomial(benchmark::State& state) {
-  poly a = as_simple(staircase(20000, 2, 3));
+  poly a = as_simple(staircase(1000, 2, 3));
   for (auto _ : state) {
     poly r = otimes(a, gd(5, 7));
     benchmark::DoNotOptimize(r.getn());
