@@ -346,7 +346,8 @@ constexpr int insertion_span = 16;
 // split evenly.  It recurses into the smaller part and loops over the larger
 // one (stack depth logarithmic); when `depth` partitions have not brought the
 // range down (many equal monomials), the rest is heap sorted, so the time
-// stays n log n.  Every index stays within the range whatever `before` does.
+// stays n log n.  The partition and the insertion never leave the range,
+// whatever `before` answers.
 template <typename Before>
 void quicksort(gd* tab, int premier, int dernier, Before before, int depth) {
   while (dernier - premier >= insertion_span) {
