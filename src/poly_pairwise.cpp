@@ -30,20 +30,81 @@ namespace {
 // One row or merge output of the tournament: `len` monomials at `data`, the
 // merge of the rows of one aligned run of 2^level rows (a lone last run of a
 // pass goes on unchanged to the next pass, so it keeps its level there).
-struct node {
-  monomial_buffer data;
-  std::size_t len;
-  unsigned level;
+// `owned` holds the storage of a merge output (`capacity` monomials); a row
+// lies in one of the two row arrays of its tournament.
+struct run {
+  monomial_buffer owned;
+  std::size_t capacity = 0;
+  const gd* data = nullptr;
+  std::size_t len = 0;
+  unsigned level = 0;
 };
 
-// Merges a (first range) with b into a fresh buffer sized to both; `message`
-// for a buffer without storage (mem_limite(9)).
-node merge_nodes(const node& a, const node& b, const char* message) {
-  monomial_buffer out = work_monomials(a.len + b.len, message, 9);
-  const gd* end = mymerge(a.data.get(), a.data.get() + a.len, b.data.get(), b.data.get() + b.len, out.get());
-  const auto len = static_cast<std::size_t>(end - out.get());
-  return node{std::move(out), len, a.level + 1};
-}
+// The work storage of one product: two row arrays (rows 2k and 2k + 1 are
+// formed in turn and merged at once) and the largest merge buffer released
+// so far, taken again by a later merge that fits in it, so that no buffer is
+// obtained and touched afresh for every merge.
+class tournament {
+ public:
+  tournament(const gd* shorter, const gd* longer, std::size_t b) : shorter_(shorter), longer_(longer), b_(b) {}
+
+  // Row j: the longer operand shifted by shorter[j], every slot written.
+  run row(std::size_t j) {
+    monomial_buffer& r = rows_[j % 2];
+    if (!r) r = work_monomials(b_, "poly::otimes(const poly &,const poly &) - 5", 9);
+    for (std::size_t i = 0; i < b_; ++i) r[i] = otimes(shorter_[j], longer_[i]);
+    run out;
+    out.data = r.get();
+    out.len = b_;
+    return out;
+  }
+
+  // x (first range) merged with y, both released.  A merge of two outputs of
+  // a pass (not of two rows) is first tested against the build's limit.
+  run merge(run& x, run& y) {
+    const std::size_t need = x.len + y.len;
+    const char* message = "poly::otimes(const poly &,const poly &) - 6";
+    if (x.level >= 1) {
+      const long long pair = static_cast<long long>(x.len) + static_cast<long long>(y.len);
+      if (config::product_limit != 0 && pair > static_cast<long long>(config::product_limit))
+        stop_at_product_limit();
+      message = "poly::otimes(const poly &,const poly &) - 7";
+    }
+    run out;
+    if (spare_capacity_ >= need) {
+      out.owned = std::move(spare_);
+      out.capacity = spare_capacity_;
+      spare_capacity_ = 0;
+      out.owned[0] = gd();  // what mymerge requires of its output
+    } else {
+      out.owned = work_monomials(need, message, 9);
+      out.capacity = need;
+    }
+    const gd* end = mymerge(x.data, x.data + x.len, y.data, y.data + y.len, out.owned.get());
+    out.data = out.owned.get();
+    out.len = static_cast<std::size_t>(end - out.data);
+    out.level = x.level + 1;
+    keep(x);
+    keep(y);
+    return out;
+  }
+
+ private:
+  void keep(run& r) {
+    if (r.owned && r.capacity > spare_capacity_) {
+      spare_ = std::move(r.owned);
+      spare_capacity_ = r.capacity;
+    }
+    r.owned.reset();
+  }
+
+  const gd* shorter_;
+  const gd* longer_;
+  std::size_t b_;
+  monomial_buffer rows_[2];
+  monomial_buffer spare_;
+  std::size_t spare_capacity_ = 0;
+};
 
 }  // namespace
 
@@ -69,51 +130,35 @@ poly otimes_pairwise(poly& poly1, poly& poly2) {
   if (o1.getn() >= o2.getn()) std::swap(p1, p2);
   const std::size_t a = p1->getn();
   const std::size_t b = p2->getn();
-  const gd* shorter = p1->getdata();
-  const gd* longer = p2->getdata();
-
-  // Row j: p2 shifted by p1[j], every slot written.
-  auto make_row = [&](std::size_t j) {
-    monomial_buffer r = work_monomials(b, "poly::otimes(const poly &,const poly &) - 5", 9);
-    for (std::size_t i = 0; i < b; ++i) r[i] = otimes(shorter[j], longer[i]);
-    return node{std::move(r), b, 0};
-  };
-  auto merge_checked = [](const node& x, const node& y) {
-    if (x.level >= 1) {
-      const long long pair = static_cast<long long>(x.len) + static_cast<long long>(y.len);
-      if (config::product_limit != 0 && pair > static_cast<long long>(config::product_limit))
-        stop_at_product_limit();
-      return merge_nodes(x, y, "poly::otimes(const poly &,const poly &) - 7");
-    }
-    return merge_nodes(x, y, "poly::otimes(const poly &,const poly &) - 6");
-  };
+  tournament t(p1->getdata(), p2->getdata(), b);
 
   if (a == 1) {
-    const node row0 = make_row(0);
-    result.init(static_cast<unsigned int>(b), row0.data.get(), 1);
+    const run row0 = t.row(0);
+    result.init(static_cast<unsigned int>(b), row0.data, 1);
     return result;
   }
 
   // Runs waiting for a partner, levels strictly decreasing from the bottom.
-  std::vector<node> pending;
+  // A row waits only for the next row, or as the lone last one.
+  std::vector<run> pending;
   for (std::size_t j = 0; j < a; ++j) {
-    node cur = make_row(j);
+    run cur = t.row(j);
     while (!pending.empty() && pending.back().level == cur.level) {
-      cur = merge_checked(pending.back(), cur);
+      cur = t.merge(pending.back(), cur);
       pending.pop_back();
     }
     pending.push_back(std::move(cur));
   }
   // The runs left over are the lone last runs of their passes: each goes on
   // unchanged until it meets the run before it.
-  node cur = std::move(pending.back());
+  run cur = std::move(pending.back());
   pending.pop_back();
   while (!pending.empty()) {
     cur.level = pending.back().level;
-    cur = merge_checked(pending.back(), cur);
+    cur = t.merge(pending.back(), cur);
     pending.pop_back();
   }
-  result.init(static_cast<unsigned int>(cur.len), cur.data.get(), 3);
+  result.init(static_cast<unsigned int>(cur.len), cur.data, 3);
   return result;
 }
 

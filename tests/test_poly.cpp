@@ -508,6 +508,19 @@ TEST(PolyProduct, AgreesWithTheStaircaseOfAllProducts) {
     const int ca = 1 + static_cast<int>(rng() % 9), cb = 1 + static_cast<int>(rng() % 9);
     for (int i = 0; i < ca; ++i) va.emplace_back(static_cast<exponent>(rng() % 20), static_cast<exponent>(rng() % 20));
     for (int i = 0; i < cb; ++i) vb.emplace_back(static_cast<exponent>(rng() % 20), static_cast<exponent>(rng() % 20));
+    if (round % 4 == 3) {
+      // Longer staircases, so that the pairwise merge runs over several
+      // levels, with lone runs and reused buffers.
+      for (std::vector<gd>* v : {&va, &vb}) {
+        v->clear();
+        exponent g = 0, d = 0;
+        for (int i = 1 + static_cast<int>(rng() % 70); i > 0; --i) {
+          g += 1 + static_cast<exponent>(rng() % 4);
+          d += 1 + static_cast<exponent>(rng() % 4);
+          v->emplace_back(g, d);
+        }
+      }
+    }
     std::vector<gd> all;
     for (const gd& x : va)
       for (const gd& y : vb) all.push_back(otimes(x, y));
