@@ -262,31 +262,41 @@ std::fstream& operator<<(std::fstream& flot, const poly& poly1) {
 
 namespace {
 
-// Offers x to the staircase whose last kept monomial is at *temp.
-inline void offer(const gd& x, gd*& temp) {
-  if (x.getd() > temp->getd()) {
-    if (x.getg() <= temp->getg())
-      *temp = x;
-    else
-      *++temp = x;
+// The output staircase of a merge: its last kept monomial is at `last` and
+// its exponents are held in g and d (the output never aliases the inputs).
+struct staircase_out {
+  gd* last;
+  exponent g;
+  exponent d;
+
+  // Offers x: kept when its d exceeds the last kept d, in place of the last
+  // kept monomial when its g does not exceed that one's g.
+  void offer(const gd& x) {
+    if (x.getd() > d) {
+      if (x.getg() > g) ++last;
+      *last = x;
+      g = x.getg();
+      d = x.getd();
+    }
   }
-}
+};
 
 }  // namespace
 
 gd* mymerge(const gd* first1, const gd* last1, const gd* first2, const gd* last2, gd* temp) {
+  staircase_out out{temp, temp->getg(), temp->getd()};
   if (first1 != last1 && first2 != last2) {
     for (;;) {
       if (first2->getg() < first1->getg())
-        offer(*first2++, temp);
+        out.offer(*first2++);
       else
-        offer(*first1++, temp);
+        out.offer(*first1++);
       if (first1 == last1 || first2 == last2) break;
     }
   }
-  while (first2 != last2) offer(*first2++, temp);
-  while (first1 != last1) offer(*first1++, temp);
-  return temp + 1;
+  while (first2 != last2) out.offer(*first2++);
+  while (first1 != last1) out.offer(*first1++);
+  return out.last + 1;
 }
 
 bool mycompgd(gd pr1, gd pr2) {
