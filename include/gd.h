@@ -81,7 +81,7 @@ class gd {
 // Operations on two monomials; each computes its g part and d part separately
 // with the sentinel rules of the dioid (see gd.cpp).
 gd inf(const gd& a, const gd& b);            // (max g, min d)
-gd otimes(const gd& a, const gd& b);         // product: +inf wins in g, -inf wins in d
+constexpr gd otimes(const gd& a, const gd& b);  // product: +inf wins in g, -inf wins in d
 gd frac(const gd& a, const gd& b);           // residuation a / b
 gd Dualfrac(const gd& a, const gd& b);       // dual residuation
 gd odot(const gd& a, const gd& b);           // g added, smaller d kept
@@ -92,6 +92,27 @@ std::ostream& operator<<(std::ostream& flot, const gd& gd1);
 std::fstream& operator<<(std::fstream& flot, const gd& gd1);
 
 static_assert(std::is_trivially_copyable_v<gd>, "monomial arrays are copied as raw memory");
+
+// ---------------------------------------------------------------------------
+// Details
+
+// Inline: the products of polynomials form one per pair of monomials.
+constexpr gd otimes(const gd& a, const gd& b) {
+  exponent g, d;
+  if (a.getg() == plus_infinity || b.getg() == plus_infinity)
+    g = plus_infinity;
+  else if (a.getg() == minus_infinity || b.getg() == minus_infinity)
+    g = minus_infinity;
+  else
+    g = wrap::add(a.getg(), b.getg());
+  if (a.getd() == minus_infinity || b.getd() == minus_infinity)
+    d = minus_infinity;
+  else if (a.getd() == plus_infinity || b.getd() == plus_infinity)
+    d = plus_infinity;
+  else
+    d = wrap::add(a.getd(), b.getd());
+  return gd(g, d);
+}
 
 // Thrown by value when storage is missing, or (in some builds) at the copy
 // limit of a polynomial with code 0.

@@ -20,23 +20,6 @@ gd inf(const gd& a, const gd& b) {
   return result;
 }
 
-gd otimes(const gd& a, const gd& b) {
-  exponent g, d;
-  if (a.getg() == pinf || b.getg() == pinf)
-    g = pinf;
-  else if (a.getg() == minf || b.getg() == minf)
-    g = minf;
-  else
-    g = wrap::add(a.getg(), b.getg());
-  if (a.getd() == minf || b.getd() == minf)
-    d = minf;
-  else if (a.getd() == pinf || b.getd() == pinf)
-    d = pinf;
-  else
-    d = wrap::add(a.getd(), b.getd());
-  return gd(g, d);
-}
-
 gd frac(const gd& a, const gd& b) {
   exponent g, d;
   if (a.getg() == minf)
