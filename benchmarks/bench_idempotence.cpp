@@ -1,6 +1,7 @@
 // Benchmarks of idempotence-check's heavy steps, in its build profile: the
-// 330000 single appends to one polynomial followed by its simple form, and
-// the two stars of the periodic series s (s* and (s*)*).
+// 330000 single appends to one polynomial followed by its simple form, the
+// two stars of the periodic series s (s* and (s*)*) and the star of the
+// polynomial qr.
 #include <benchmark/benchmark.h>
 
 #include "poly.h"
@@ -50,6 +51,19 @@ void StarOfTheStar(benchmark::State& state) {
   }
 }
 BENCHMARK(StarOfTheStar)->Unit(benchmark::kMillisecond);
+
+// The star of the polynomial qr = r (+) q of s*, which the program computes
+// without writing it.
+void StarOfQr(benchmark::State& state) {
+  serie s = the_series();
+  serie sstar = star(s);
+  poly qr = oplus(sstar.getr(), sstar.getq());
+  for (auto _ : state) {
+    serie sqr = star(poly(qr));
+    benchmark::DoNotOptimize(sqr.getq().getn());
+  }
+}
+BENCHMARK(StarOfQr)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <ostream>
+#include <type_traits>
 
 namespace kelo {
 
@@ -41,26 +42,37 @@ class gd {
  public:
   // epsilon: g = +inf, d = -inf.
   constexpr gd() : g(plus_infinity), d(minus_infinity) {}
-  constexpr gd(const gd& other) : g(other.g), d(other.d) {}
+  // Copies are plain copies of the two exponents, so that arrays of monomials
+  // copy as raw memory; self-assignment changes nothing.
+  constexpr gd(const gd& other) = default;
+  constexpr gd& operator=(const gd& other) = default;
   // gamma^g1 delta^d1, stored verbatim (nothing normalises a monomial).
   constexpr gd(exponent g1, exponent d1) : g(g1), d(d1) {}
 
-  // Self-assignment changes nothing.
-  gd& operator=(const gd& other);
-  gd& init(exponent g1, exponent d1);        // both exponents verbatim
-  gd& operator()(exponent g1, exponent d1);  // same as init
+  constexpr gd& init(exponent g1, exponent d1) {  // both exponents verbatim
+    affecte(g1, d1);
+    return *this;
+  }
+  constexpr gd& operator()(exponent g1, exponent d1) { return init(g1, d1); }  // same as init
 
   constexpr exponent getg() const { return g; }
   constexpr exponent getd() const { return d; }
 
-  int operator==(const gd& other) const;  // both exponents equal
-  int operator!=(const gd& other) const;
-  int operator>=(const gd& other) const;  // dioid order: g <= other.g and d >= other.d
-  int operator<=(const gd& other) const;  // dioid order: g >= other.g and d <= other.d
-  bool operator<(const gd& other) const;  // sort order: g ascending, then d descending
+  // Both exponents equal.
+  constexpr int operator==(const gd& other) const { return g == other.g && d == other.d ? 1 : 0; }
+  constexpr int operator!=(const gd& other) const { return g == other.g && d == other.d ? 0 : 1; }
+  // Dioid order: g <= other.g and d >= other.d.
+  constexpr int operator>=(const gd& other) const { return g <= other.g && d >= other.d ? 1 : 0; }
+  // Dioid order: g >= other.g and d <= other.d.
+  constexpr int operator<=(const gd& other) const { return g >= other.g && d <= other.d ? 1 : 0; }
+  // Sort order: g ascending, then d descending.
+  constexpr bool operator<(const gd& other) const { return g < other.g || (g == other.g && d > other.d); }
 
  protected:
-  void affecte(exponent g1, exponent d1);
+  constexpr void affecte(exponent g1, exponent d1) {
+    g = g1;
+    d = d1;
+  }
 
   exponent g;
   exponent d;
@@ -69,7 +81,7 @@ class gd {
 // Operations on two monomials; each computes its g part and d part separately
 // with the sentinel rules of the dioid (see gd.cpp).
 gd inf(const gd& a, const gd& b);            // (max g, min d)
-gd otimes(const gd& a, const gd& b);         // product: +inf wins in g, -inf wins in d
+constexpr gd otimes(const gd& a, const gd& b);  // product: +inf wins in g, -inf wins in d
 gd frac(const gd& a, const gd& b);           // residuation a / b
 gd Dualfrac(const gd& a, const gd& b);       // dual residuation
 gd odot(const gd& a, const gd& b);           // g added, smaller d kept
@@ -78,6 +90,29 @@ gd fracodotflat(const gd& a, const gd& b);   // flat residuation of odot; a.d > 
 
 std::ostream& operator<<(std::ostream& flot, const gd& gd1);
 std::fstream& operator<<(std::fstream& flot, const gd& gd1);
+
+static_assert(std::is_trivially_copyable_v<gd>, "monomial arrays are copied as raw memory");
+
+// ---------------------------------------------------------------------------
+// Details
+
+// Inline: the products of polynomials form one per pair of monomials.
+constexpr gd otimes(const gd& a, const gd& b) {
+  exponent g, d;
+  if (a.getg() == plus_infinity || b.getg() == plus_infinity)
+    g = plus_infinity;
+  else if (a.getg() == minus_infinity || b.getg() == minus_infinity)
+    g = minus_infinity;
+  else
+    g = wrap::add(a.getg(), b.getg());
+  if (a.getd() == minus_infinity || b.getd() == minus_infinity)
+    d = minus_infinity;
+  else if (a.getd() == plus_infinity || b.getd() == plus_infinity)
+    d = plus_infinity;
+  else
+    d = wrap::add(a.getd(), b.getd());
+  return gd(g, d);
+}
 
 // Thrown by value when storage is missing, or (in some builds) at the copy
 // limit of a polynomial with code 0.

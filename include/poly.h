@@ -58,7 +58,7 @@ class poly {
 
   int operator==(const poly& p1) const;  // same monomials in the same stored order
 
-  gd& getpol(int i) const;  // data[i], no bound test
+  gd& getpol(int i) const { return data[i]; }  // no bound test (i below n)
   unsigned int getn() const { return n; }
   gd* getdata() { return data; }
   void setsimple() { simple = 1; }
@@ -80,8 +80,9 @@ std::fstream& operator<<(std::fstream& flot, const poly& poly1);
 // Monomial arrays.
 // Merges the sorted ranges [first1, last1) and [first2, last2) into the
 // output starting at temp (whose first slot must hold epsilon), keeping only
-// the staircase; returns one past the last monomial kept.  An empty range
-// merges the other alone; two empty ranges give the single epsilon.
+// the staircase; returns one past the last monomial kept.  The output must
+// not overlap the inputs.  An empty range merges the other alone; two empty
+// ranges give the single epsilon.
 gd* mymerge(const gd* first1, const gd* last1, const gd* first2, const gd* last2, gd* temp);
 bool mycompgd(gd pr1, gd pr2);              // sort order
 int compgd(const void* p1, const void* p2);  // -1, 0 or 1; never 1 for equal g

@@ -1,5 +1,5 @@
-// Monomials: assignment, the two orders, the seven operations on two
-// monomials with their sentinel rules, and the text form.
+// Monomials: the seven operations on two monomials with their sentinel
+// rules, and the text form (the members are inline in gd.h).
 #include "gd.h"
 
 #include <iostream>
@@ -11,32 +11,6 @@ constexpr exponent pinf = plus_infinity;
 constexpr exponent minf = minus_infinity;
 }  // namespace
 
-gd& gd::operator=(const gd& other) {
-  if (this != &other) affecte(other.g, other.d);
-  return *this;
-}
-
-gd& gd::init(exponent g1, exponent d1) {
-  affecte(g1, d1);
-  return *this;
-}
-
-gd& gd::operator()(exponent g1, exponent d1) {
-  affecte(g1, d1);
-  return *this;
-}
-
-void gd::affecte(exponent g1, exponent d1) {
-  g = g1;
-  d = d1;
-}
-
-int gd::operator==(const gd& other) const { return g == other.g && d == other.d ? 1 : 0; }
-int gd::operator!=(const gd& other) const { return g == other.g && d == other.d ? 0 : 1; }
-int gd::operator>=(const gd& other) const { return g <= other.g && d >= other.d ? 1 : 0; }
-int gd::operator<=(const gd& other) const { return g >= other.g && d <= other.d ? 1 : 0; }
-bool gd::operator<(const gd& other) const { return g < other.g || (g == other.g && d > other.d); }
-
 gd inf(const gd& a, const gd& b) {
   gd result(a);
   exponent g = a.getg(), d = a.getd();
@@ -44,23 +18,6 @@ gd inf(const gd& a, const gd& b) {
   if (b.getd() < d) d = b.getd();
   result.init(g, d);
   return result;
-}
-
-gd otimes(const gd& a, const gd& b) {
-  exponent g, d;
-  if (a.getg() == pinf || b.getg() == pinf)
-    g = pinf;
-  else if (a.getg() == minf || b.getg() == minf)
-    g = minf;
-  else
-    g = wrap::add(a.getg(), b.getg());
-  if (a.getd() == minf || b.getd() == minf)
-    d = minf;
-  else if (a.getd() == pinf || b.getd() == pinf)
-    d = pinf;
-  else
-    d = wrap::add(a.getd(), b.getd());
-  return gd(g, d);
 }
 
 gd frac(const gd& a, const gd& b) {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "gd.h"
 #include "poly.h"
@@ -42,6 +43,41 @@ struct smatrix_internal {
 // A polynomial without monomial storage is read as the zero polynomial by
 // the operations; this returns p itself, or `zero` when p is empty.
 inline poly& nonempty(poly& p, poly& zero) { return p.getn() == 0 ? zero : p; }
+
+// The same with a stand-in that is built only when p is empty, so that an
+// operation on ordinary operands allocates nothing for it (a failed
+// allocation of the stand-in throws the zero polynomial's code, 2).
+inline poly& nonempty(poly& p, std::optional<poly>& zero) {
+  return p.getn() == 0 ? zero.emplace() : p;
+}
+
+// Monomial storage obtained through the nothrow array new (as every monomial
+// array of the library is) without filling it: the caller writes each slot
+// before anything reads it.  Null when there is no storage.  Released by
+// release_monomials.
+inline gd* raw_monomials(std::size_t count) {
+  return static_cast<gd*>(::operator new[](count * sizeof(gd), std::nothrow));
+}
+inline void release_monomials(gd* p) noexcept { ::operator delete[](p); }
+
+struct monomials_release {
+  void operator()(gd* p) const noexcept { release_monomials(p); }
+};
+using monomial_buffer = std::unique_ptr<gd[], monomials_release>;
+
+// A work array of `count` monomials, owned by the caller, whose slot 0 holds
+// epsilon (what mymerge requires of its output) and whose other slots are
+// written before they are read.  When there is no storage it writes `message`
+// (unless null) and throws mem_limite(code).
+inline monomial_buffer work_monomials(std::size_t count, const char* message, int code) {
+  monomial_buffer t(raw_monomials(count));
+  if (!t) {
+    if (message != nullptr) std::cout << message << std::endl;
+    throw mem_limite(code);
+  }
+  if (count > 0) t[0] = gd();
+  return t;
+}
 
 // The work storage of an operation: a table of `count` default elements
 // (monomial arrays hold epsilon in every slot), owned by the caller.  When

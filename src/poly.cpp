@@ -9,7 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <vector>
+#include <optional>
 
 #include "internal.h"
 #include "vars.h"
@@ -18,8 +18,10 @@ namespace kelo {
 
 namespace {
 
-// A fresh array of `count` monomials, every slot epsilon; null when no storage.
-gd* new_array(std::size_t count) { return new (std::nothrow) gd[count]; }
+// A fresh array of `count` monomials; null when no storage.  The slots are
+// not filled: a polynomial writes data[0] to data[n-1] before it reads them
+// and never reads past n.
+gd* new_array(std::size_t count) { return raw_monomials(count); }
 
 std::size_t capacity(unsigned int blocks) {
   return static_cast<std::size_t>(blocks) * config::poly_block;
@@ -33,6 +35,25 @@ std::size_t capacity(unsigned int blocks) {
   std::exit(10);
 }
 
+// Puts t[0..n) into the sort order when it is in order already or when only
+// a few monomials at its end are out of place (the usual case after add()
+// appends to a sorted polynomial): each of those is inserted by binary
+// search.  Otherwise returns false and changes nothing.
+bool order_nearly_sorted(gd* t, unsigned int n) {
+  constexpr unsigned int short_tail = 8;
+  if (n < 2) return true;
+  unsigned int p = 1;
+  while (p < n && !(t[p] < t[p - 1])) ++p;
+  if (n - p > short_tail) return false;
+  for (unsigned int i = p; i < n; ++i) {
+    const gd x = t[i];
+    gd* pos = std::upper_bound(t, t + i, x);
+    std::copy_backward(pos, t + i, t + i + 1);
+    *pos = x;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -40,6 +61,7 @@ std::size_t capacity(unsigned int blocks) {
 
 poly::poly() : data(new_array(config::poly_block)), n(1), nblock(1), simple(1) {
   if (data == nullptr) throw mem_limite(2);
+  data[0] = gd();
 }
 
 poly::poly(const poly& poly1) : data(nullptr), n(0), nblock(0), simple(0) {
@@ -64,7 +86,7 @@ poly::poly(exponent g, exponent d) : data(new_array(config::poly_block)), n(1), 
 poly::~poly() { release(); }
 
 void poly::release() {
-  delete[] data;
+  release_monomials(data);
   data = nullptr;
 }
 
@@ -144,12 +166,13 @@ poly& poly::operator()(exponent g, exponent d) {
 
 void poly::simpli() {
   if (simple == 1 || data == nullptr) return;
-  if constexpr (config::simpli_sort == config::SimpliSort::std_sort) {
-    std::vector<gd> sorted(data, data + n);
-    std::sort(sorted.begin(), sorted.end(), mycompgd);
-    std::copy(sorted.begin(), sorted.end(), data);
-  } else {
-    qsort_gd(data, 0, static_cast<int>(n) - 1, compgd);
+  // Either sort gives the one array in the sort order (monomials that compare
+  // equal are identical).
+  if (!order_nearly_sorted(data, n)) {
+    if constexpr (config::simpli_sort == config::SimpliSort::std_sort)
+      std::sort(data, data + n);  // gd::operator< is mycompgd's order
+    else
+      qsort_gd(data, 0, static_cast<int>(n) - 1, compgd);
   }
   onlysimpli();
 }
@@ -219,8 +242,6 @@ int poly::operator==(const poly& p1) const {
   return 1;
 }
 
-gd& poly::getpol(int i) const { return data[i]; }
-
 std::ostream& operator<<(std::ostream& flot, const poly& poly1) {
   poly& p = const_cast<poly&>(poly1);  // read only: getdata() is the raw array
   if (p.getdata() == nullptr) return flot;
@@ -241,31 +262,41 @@ std::fstream& operator<<(std::fstream& flot, const poly& poly1) {
 
 namespace {
 
-// Offers x to the staircase whose last kept monomial is at *temp.
-inline void offer(const gd& x, gd*& temp) {
-  if (x.getd() > temp->getd()) {
-    if (x.getg() <= temp->getg())
-      *temp = x;
-    else
-      *++temp = x;
+// The output staircase of a merge: its last kept monomial is at `last` and
+// its exponents are held in g and d (the output never aliases the inputs).
+struct staircase_out {
+  gd* last;
+  exponent g;
+  exponent d;
+
+  // Offers x: kept when its d exceeds the last kept d, in place of the last
+  // kept monomial when its g does not exceed that one's g.
+  void offer(const gd& x) {
+    if (x.getd() > d) {
+      if (x.getg() > g) ++last;
+      *last = x;
+      g = x.getg();
+      d = x.getd();
+    }
   }
-}
+};
 
 }  // namespace
 
 gd* mymerge(const gd* first1, const gd* last1, const gd* first2, const gd* last2, gd* temp) {
+  staircase_out out{temp, temp->getg(), temp->getd()};
   if (first1 != last1 && first2 != last2) {
     for (;;) {
       if (first2->getg() < first1->getg())
-        offer(*first2++, temp);
+        out.offer(*first2++);
       else
-        offer(*first1++, temp);
+        out.offer(*first1++);
       if (first1 == last1 || first2 == last2) break;
     }
   }
-  while (first2 != last2) offer(*first2++, temp);
-  while (first1 != last1) offer(*first1++, temp);
-  return temp + 1;
+  while (first2 != last2) out.offer(*first2++);
+  while (first1 != last1) out.offer(*first1++);
+  return out.last + 1;
 }
 
 bool mycompgd(gd pr1, gd pr2) {
@@ -291,11 +322,16 @@ void swapgd(gd& a, gd& b) {
   b = t;
 }
 
-int partitionner(gd* tab, int debut, int dernier, int pivot, int (*comp)(const void*, const void*)) {
+namespace {
+
+// The quicksort behind qsort_gd and the qsort builds' simpli.  `before(x, y)`
+// is comp(&x, &y) == -1: only that result sends an element to the left part.
+template <typename Before>
+int partition_by(gd* tab, int debut, int dernier, int pivot, Before before) {
   swapgd(tab[pivot], tab[dernier]);
   int s = debut;
   for (int i = debut; i < dernier; ++i) {
-    if (comp(&tab[i], &tab[dernier]) == -1) {
+    if (before(tab[i], tab[dernier])) {
       swapgd(tab[i], tab[s]);
       ++s;
     }
@@ -304,20 +340,72 @@ int partitionner(gd* tab, int debut, int dernier, int pivot, int (*comp)(const v
   return s;
 }
 
-// Quicksort with the first element as pivot.  It recurses into the smaller
-// part and loops over the larger one, so the stack depth stays logarithmic
-// even on runs already in order; the result is the order that `comp` fixes.
-void qsort_gd(gd* adtab, int premier, int dernier, int (*comp)(const void*, const void*)) {
-  while (premier < dernier) {
-    const int p = partitionner(adtab, premier, dernier, premier, comp);
+// The index of the median of tab[i], tab[j], tab[k] in the order of `before`.
+template <typename Before>
+int median_of_three(const gd* tab, int i, int j, int k, Before before) {
+  if (before(tab[j], tab[i])) std::swap(i, j);  // now tab[i] before tab[j] or tied
+  if (before(tab[k], tab[j])) return before(tab[k], tab[i]) ? i : k;
+  return j;
+}
+
+// Ranges this short are finished by insertion.
+constexpr int insertion_span = 16;
+
+// Sorts tab[premier..dernier] into the order of `before`.  The pivot is the
+// median of the first, middle and last elements, so runs already in order
+// split evenly.  It recurses into the smaller part and loops over the larger
+// one (stack depth logarithmic); when `depth` partitions have not brought the
+// range down (many equal monomials), the rest is heap sorted, so the time
+// stays n log n.  The partition and the insertion never leave the range,
+// whatever `before` answers.
+template <typename Before>
+void quicksort(gd* tab, int premier, int dernier, Before before, int depth) {
+  while (dernier - premier >= insertion_span) {
+    if (depth-- == 0) {
+      gd* first = tab + premier;
+      gd* last = tab + dernier + 1;
+      std::make_heap(first, last, before);
+      std::sort_heap(first, last, before);
+      return;
+    }
+    const int middle = premier + (dernier - premier) / 2;
+    const int p = partition_by(tab, premier, dernier, median_of_three(tab, premier, middle, dernier, before),
+                               before);
     if (p - premier < dernier - p) {
-      qsort_gd(adtab, premier, p - 1, comp);
+      quicksort(tab, premier, p - 1, before, depth);
       premier = p + 1;
     } else {
-      qsort_gd(adtab, p + 1, dernier, comp);
+      quicksort(tab, p + 1, dernier, before, depth);
       dernier = p - 1;
     }
   }
+  for (int i = premier + 1; i <= dernier; ++i) {
+    const gd x = tab[i];
+    int j = i;
+    for (; j > premier && before(x, tab[j - 1]); --j) tab[j] = tab[j - 1];
+    tab[j] = x;
+  }
+}
+
+template <typename Before>
+void sort_range(gd* tab, int premier, int dernier, Before before) {
+  if (premier >= dernier) return;
+  int depth = 0;
+  for (unsigned int span = static_cast<unsigned int>(dernier - premier) + 1; span > 1; span >>= 1) depth += 2;
+  quicksort(tab, premier, dernier, before, depth);
+}
+
+}  // namespace
+
+int partitionner(gd* tab, int debut, int dernier, int pivot, int (*comp)(const void*, const void*)) {
+  return partition_by(tab, debut, dernier, pivot, [comp](const gd& x, const gd& y) { return comp(&x, &y) == -1; });
+}
+
+void qsort_gd(gd* adtab, int premier, int dernier, int (*comp)(const void*, const void*)) {
+  if (comp == compgd)  // the same order, with the comparison inlined
+    sort_range(adtab, premier, dernier, [](const gd& x, const gd& y) { return compgd(&x, &y) == -1; });
+  else
+    sort_range(adtab, premier, dernier, [comp](const gd& x, const gd& y) { return comp(&x, &y) == -1; });
 }
 
 // ---------------------------------------------------------------------------
@@ -333,12 +421,12 @@ gd* merge_into(poly& a, poly& b, gd* out) {
 
 poly oplus(poly& poly1, poly& poly2) {
   poly result;
-  poly z1, z2;
+  std::optional<poly> z1, z2;
   poly& a = nonempty(poly1, z1);
   poly& b = nonempty(poly2, z2);
   a.simpli();
   b.simpli();
-  auto w = work_table<gd>(std::size_t{a.getn()} + b.getn(), "poly::oplus(const poly &, poly &)", 6);
+  auto w = work_monomials(std::size_t{a.getn()} + b.getn(), "poly::oplus(const poly &, poly &)", 6);
   gd* end = merge_into(a, b, w.get());
   result.init(static_cast<unsigned int>(end - w.get()), w.get(), 3);
   return result;
@@ -346,7 +434,7 @@ poly oplus(poly& poly1, poly& poly2) {
 
 poly oplus(poly& poly1, poly& poly2, poly& poly3) {
   poly result;
-  poly z1, z2, z3;
+  std::optional<poly> z1, z2, z3;
   poly& a = nonempty(poly1, z1);
   poly& b = nonempty(poly2, z2);
   poly& c = nonempty(poly3, z3);
@@ -354,8 +442,8 @@ poly oplus(poly& poly1, poly& poly2, poly& poly3) {
   b.simpli();
   c.simpli();
   const std::size_t ab = std::size_t{a.getn()} + b.getn();
-  auto w1 = work_table<gd>(ab, "poly::oplus(const poly &,const poly &,const poly &)", 7);
-  auto w2 = work_table<gd>(ab + c.getn(), nullptr, 7);
+  auto w1 = work_monomials(ab, "poly::oplus(const poly &,const poly &,const poly &)", 7);
+  auto w2 = work_monomials(ab + c.getn(), nullptr, 7);
   gd* end1 = merge_into(a, b, w1.get());
   gd* end2 = mymerge(w1.get(), end1, c.getdata(), c.getdata() + c.getn(), w2.get());
   result.init(static_cast<unsigned int>(end2 - w2.get()), w2.get(), 3);
@@ -365,7 +453,7 @@ poly oplus(poly& poly1, poly& poly2, poly& poly3) {
 poly oplus(poly& poly1, poly& poly2, poly& poly3, poly& poly4) {
   static const char* const message = "poly::oplus(const poly &,const poly &,const poly &,const poly &)";
   poly result;
-  poly z1, z2, z3, z4;
+  std::optional<poly> z1, z2, z3, z4;
   poly& a = nonempty(poly1, z1);
   poly& b = nonempty(poly2, z2);
   poly& c = nonempty(poly3, z3);
@@ -376,9 +464,9 @@ poly oplus(poly& poly1, poly& poly2, poly& poly3, poly& poly4) {
   d.simpli();
   const std::size_t ab = std::size_t{a.getn()} + b.getn();
   const std::size_t cd = std::size_t{c.getn()} + d.getn();
-  auto w1 = work_table<gd>(ab, message, 7);
-  auto w2 = work_table<gd>(cd, message, 7);
-  auto w3 = work_table<gd>(ab + cd, message, 7);
+  auto w1 = work_monomials(ab, message, 7);
+  auto w2 = work_monomials(cd, message, 7);
+  auto w3 = work_monomials(ab + cd, message, 7);
   gd* end1 = merge_into(a, b, w1.get());
   gd* end2 = merge_into(c, d, w2.get());
   gd* end3 = mymerge(w1.get(), end1, w2.get(), end2, w3.get());
@@ -388,7 +476,7 @@ poly oplus(poly& poly1, poly& poly2, poly& poly3, poly& poly4) {
 
 poly oplus(poly& poly1, const gd& gd1) {
   poly result(gd1);
-  poly z;
+  std::optional<poly> z;
   poly& p = nonempty(poly1, z);
   p.simpli();
   result = oplus(result, p);
@@ -411,7 +499,7 @@ poly otimes(poly& poly1, poly& poly2) {
     return otimes_pairwise(poly1, poly2);
   } else {
     poly result;
-    poly z1, z2;
+    std::optional<poly> z1, z2;
     poly& a = nonempty(poly1, z1);
     poly& b = nonempty(poly2, z2);
     if constexpr (config::product_simplifies_operands) {
@@ -425,24 +513,43 @@ poly otimes(poly& poly1, poly& poly2) {
                 << config::active.product_message_tail << std::endl;
       std::exit(1);
     }
-    std::unique_ptr<gd[]> w(new_array(count));
+    monomial_buffer w(raw_monomials(count));  // every slot written below
     if (!w) throw mem_limite(9);
+    const gd* pa = a.getdata();
+    const gd* pb = b.getdata();
     for (std::uint64_t i = 0; i < c2; ++i)
-      for (std::uint64_t j = 0; j < c1; ++j)
-        w[c1 * i + j] = otimes(b.getpol(static_cast<int>(i)), a.getpol(static_cast<int>(j)));
+      for (std::uint64_t j = 0; j < c1; ++j) w[c1 * i + j] = otimes(pb[i], pa[j]);
     result.init(static_cast<unsigned int>(count), w.get(), 0);
     return result;
   }
 }
 
+// The products p[i] (x) gd2 are added one at a time and the result brought to
+// simple form after each.  While they form a staircase of finite g (g and d
+// strictly increasing, the first one neither Top-like nor with d = -inf)
+// each such step keeps the array exactly as appended, so they are only
+// appended; from the first product that breaks it on, every step is made in
+// full.  The array grows one block at a time either way.
 poly otimes(poly& poly1, const gd& gd2) {
   poly result;
-  poly z;
+  std::optional<poly> z;
   poly& p = nonempty(poly1, z);
   p.simpli();
-  result.getpol(0) = otimes(p.getpol(0), gd2);
-  for (unsigned int i = 1; i < p.getn(); ++i) {
-    const gd m = otimes(p.getpol(static_cast<int>(i)), gd2);
+  const unsigned int count = p.getn();
+  const gd* src = p.getdata();
+  gd prev = otimes(src[0], gd2);
+  result.getpol(0) = prev;
+  const bool starts = prev.getg() != minus_infinity && prev.getd() != minus_infinity;
+  unsigned int i = 1;
+  for (; starts && i < count; ++i) {
+    const gd m = otimes(src[i], gd2);
+    if (!(m.getg() > prev.getg() && m.getd() > prev.getd() && m.getg() != plus_infinity)) break;
+    result.add(m);
+    prev = m;
+  }
+  result.setsimple();  // the state after the last full step
+  for (; i < count; ++i) {
+    const gd m = otimes(src[i], gd2);
     result(m.getg(), m.getd());
   }
   result.setsimple();

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "internal.h"
@@ -24,7 +25,7 @@ namespace kelo {
 
 namespace {
 
-using row = std::unique_ptr<gd[]>;
+using row = monomial_buffer;  // slot 0 epsilon, the others written before read
 
 // The work storage of the row-and-merge scheme.
 struct Rows {
@@ -41,10 +42,10 @@ Rows allocate_rows(std::size_t na, std::size_t nb, const char* message) {
   w.tampon = work_table<row>((na + 1) / 2, message, 9);
   w.tabtaille = work_table<int>(na, message, 9);
   for (std::size_t j = 0; j < na; ++j) {
-    w.temp[j] = work_table<gd>(nb, message, 9);
+    w.temp[j] = work_monomials(nb, message, 9);
     w.tabtaille[j] = static_cast<int>(nb);
   }
-  for (std::size_t m = 0; m < (na + 1) / 2; ++m) w.tampon[m] = work_table<gd>(2 * nb, message, 9);
+  for (std::size_t m = 0; m < (na + 1) / 2; ++m) w.tampon[m] = work_monomials(2 * nb, message, 9);
   return w;
 }
 
@@ -77,7 +78,7 @@ void merge_rows(Rows& w, std::size_t na, const char* message, Merge merge) {
       const std::size_t first = 2 * m;
       std::size_t size = static_cast<std::size_t>(w.tabtaille[first]);
       if (first + 1 < nbpoly) size += static_cast<std::size_t>(w.tabtaille[first + 1]);
-      w.tampon[m] = work_table<gd>(size, message, 9);
+      w.tampon[m] = work_monomials(size, message, 9);
     }
   }
 }
@@ -96,7 +97,7 @@ inline const gd& at(const poly& P, std::size_t i) { return P.getpol(static_cast<
 poly inf(poly& poly1, poly& poly2) {
   static const char* const message = "poly::inf(const poly &,const poly &)";
   poly result;
-  poly z1, z2;
+  std::optional<poly> z1, z2;
   poly& o1 = nonempty(poly1, z1);
   poly& o2 = nonempty(poly2, z2);
   o1.simpli();
@@ -157,7 +158,7 @@ poly inf(const gd& gd1, poly& poly2) {
     throw mem_limite(9);
   }
   const std::size_t n = poly2.getn();
-  row temp = work_table<gd>(n, message, 9);
+  row temp = work_monomials(n, message, 9);
   std::size_t j = n;
   temp[0] = inf(gd1, at(poly2, 0));
   std::size_t M = 1;
@@ -189,11 +190,11 @@ poly inf(const gd& gd1, poly& poly2) {
 poly frac(poly& poly1, const gd& gd2) {
   static const char* const message = "poly::frac(const poly &,const gd &)";
   poly result;
-  poly z;
+  std::optional<poly> z;
   poly& p = nonempty(poly1, z);
   p.simpli();
   const std::size_t n = p.getn();
-  row temp = work_table<gd>(n, message, 9);
+  row temp = work_monomials(n, message, 9);
   for (std::size_t k = 0; k < n; ++k) temp[k] = frac(at(p, k), gd2);
   result.affecte(static_cast<unsigned int>(n), temp.get(), 1);
   return result;
@@ -202,7 +203,7 @@ poly frac(poly& poly1, const gd& gd2) {
 // The greatest lower bound of the residuations of poly1 by each monomial of
 // poly2, flagged simple.  Both operands are brought to simple form in place.
 poly frac(poly& poly1, poly& poly2) {
-  poly z1, z2;
+  std::optional<poly> z1, z2;
   poly& num = nonempty(poly1, z1);
   poly& den = nonempty(poly2, z2);
   num.simpli();
@@ -253,19 +254,18 @@ poly prcaus(const poly& p) {
 poly odot(const poly& poly1, const poly& poly2) {
   static const char* const message = "poly::odot(const poly &,const poly &)";
   poly result;
-  poly zero;
-  poly poly1temp, poly2temp;
-  const poly* o1 = poly1.getn() == 0 ? &zero : &poly1;
-  const poly* o2 = poly2.getn() == 0 ? &zero : &poly2;
+  std::optional<poly> zero, poly1temp, poly2temp;  // built only when needed
+  const poly* o1 = poly1.getn() == 0 ? &zero.emplace() : &poly1;
+  const poly* o2 = poly2.getn() == 0 ? (zero ? &*zero : &zero.emplace()) : &poly2;
   if (poly_internal::simple(*o1) != 1) {
-    poly1temp = *o1;
-    poly1temp.simpli();
-    o1 = &poly1temp;
+    poly1temp.emplace(*o1);
+    poly1temp->simpli();
+    o1 = &*poly1temp;
   }
   if (poly_internal::simple(*o2) != 1) {
-    poly2temp = *o2;
-    poly2temp.simpli();
-    o2 = &poly2temp;
+    poly2temp.emplace(*o2);
+    poly2temp->simpli();
+    o2 = &*poly2temp;
   }
   // A has fewer monomials; on equal counts it is the second operand.
   const poly& A = o1->getn() < o2->getn() ? *o1 : *o2;
@@ -341,7 +341,7 @@ poly fracodotsharp(poly& poly1, poly& poly2) {
 // and returns the Top polynomial.  Both operands are brought to simple form in
 // place (by the sum that tests the precondition).
 poly fracodotflat(poly& poly1, poly& poly2) {
-  poly z1, z2;
+  std::optional<poly> z1, z2;
   poly& num = nonempty(poly1, z1);
   poly& den = nonempty(poly2, z2);
   const poly X = oplus(num, den);

@@ -7,15 +7,15 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "internal.h"
 
 namespace kelo {
 
 namespace {
-
-using row = std::unique_ptr<gd[]>;
 
 // The stop of builds with a product limit: message, prompt, one character, exit 1.
 [[noreturn]] void stop_at_product_limit() {
@@ -27,11 +27,99 @@ using row = std::unique_ptr<gd[]>;
   std::exit(1);
 }
 
+// One row or merge output of the tournament: `len` monomials at `data`, the
+// merge of the rows of one aligned run of 2^level rows (a lone last run of a
+// pass goes on unchanged to the next pass, so it keeps its level there).
+// `owned` holds the storage of a merge output (`capacity` monomials); a row
+// lies in one of the two row arrays of its tournament.
+struct run {
+  monomial_buffer owned;
+  std::size_t capacity = 0;
+  const gd* data = nullptr;
+  std::size_t len = 0;
+  unsigned level = 0;
+};
+
+// The work storage of one product: two row arrays (rows 2k and 2k + 1 are
+// formed in turn and merged at once) and the largest merge buffer released
+// so far, taken again by a later merge that fits in it, so that no buffer is
+// obtained and touched afresh for every merge.
+class tournament {
+ public:
+  tournament(const gd* shorter, const gd* longer, std::size_t b) : shorter_(shorter), longer_(longer), b_(b) {}
+
+  // Row j: the longer operand shifted by shorter[j], every slot written.
+  run row(std::size_t j) {
+    monomial_buffer& r = rows_[j % 2];
+    if (!r) r = work_monomials(b_, "poly::otimes(const poly &,const poly &) - 5", 9);
+    for (std::size_t i = 0; i < b_; ++i) r[i] = otimes(shorter_[j], longer_[i]);
+    run out;
+    out.data = r.get();
+    out.len = b_;
+    return out;
+  }
+
+  // x (first range) merged with y, both released.  A merge of two outputs of
+  // a pass (not of two rows) is first tested against the build's limit.
+  run merge(run& x, run& y) {
+    const std::size_t need = x.len + y.len;
+    const char* message = "poly::otimes(const poly &,const poly &) - 6";
+    if (x.level >= 1) {
+      const long long pair = static_cast<long long>(x.len) + static_cast<long long>(y.len);
+      if (config::product_limit != 0 && pair > static_cast<long long>(config::product_limit))
+        stop_at_product_limit();
+      message = "poly::otimes(const poly &,const poly &) - 7";
+    }
+    run out;
+    if (spare_capacity_ >= need) {
+      out.owned = std::move(spare_);
+      out.capacity = spare_capacity_;
+      spare_capacity_ = 0;
+      out.owned[0] = gd();  // what mymerge requires of its output
+    } else {
+      out.owned = work_monomials(need, message, 9);
+      out.capacity = need;
+    }
+    const gd* end = mymerge(x.data, x.data + x.len, y.data, y.data + y.len, out.owned.get());
+    out.data = out.owned.get();
+    out.len = static_cast<std::size_t>(end - out.data);
+    out.level = x.level + 1;
+    keep(x);
+    keep(y);
+    return out;
+  }
+
+ private:
+  void keep(run& r) {
+    if (r.owned && r.capacity > spare_capacity_) {
+      spare_ = std::move(r.owned);
+      spare_capacity_ = r.capacity;
+    }
+    r.owned.reset();
+  }
+
+  const gd* shorter_;
+  const gd* longer_;
+  std::size_t b_;
+  monomial_buffer rows_[2];
+  monomial_buffer spare_;
+  std::size_t spare_capacity_ = 0;
+};
+
 }  // namespace
 
+// The passes of the tournament merge rows 2k and 2k + 1 of a pass into output
+// k of the next, a lone last row going on unchanged.  The same merges are made
+// here depth first: rows are formed one at a time as they are needed and each
+// merge output is kept only until it is merged in turn, so at most one run per
+// level is held at once instead of every row and every buffer of a pass.  The
+// merges, their operands and their order within each pair are those of the
+// passes, so every merge output and the result are the same; a merge of two
+// outputs of the first pass or later is tested against the build's limit
+// before its buffer is obtained, as the passes test it.
 poly otimes_pairwise(poly& poly1, poly& poly2) {
   poly result;
-  poly z1, z2;
+  std::optional<poly> z1, z2;
   poly& o1 = nonempty(poly1, z1);
   poly& o2 = nonempty(poly2, z2);
   o1.simpli();
@@ -42,64 +130,35 @@ poly otimes_pairwise(poly& poly1, poly& poly2) {
   if (o1.getn() >= o2.getn()) std::swap(p1, p2);
   const std::size_t a = p1->getn();
   const std::size_t b = p2->getn();
-
-  auto temp = work_table<row>(a, "poly::otimes(const poly &,const poly &) - 2", 9);
-  std::size_t taillediv2 = (a + 1) / 2;
-  auto tampon = work_table<row>(taillediv2, "poly::otimes(const poly &,const poly &) - 3", 9);
-  auto tabtaille = work_table<int>(a, "poly::otimes(const poly &,const poly &) - 4", 9);
-  for (std::size_t j = 0; j < a; ++j) {
-    temp[j] = work_table<gd>(b, "poly::otimes(const poly &,const poly &) - 5", 9);
-    tabtaille[j] = static_cast<int>(b);
-  }
-  for (std::size_t k = 0; k < taillediv2; ++k)
-    tampon[k] = work_table<gd>(2 * b, "poly::otimes(const poly &,const poly &) - 6", 9);
-
-  for (std::size_t j = 0; j < a; ++j)
-    for (std::size_t i = 0; i < b; ++i)
-      temp[j][i] = otimes(p1->getpol(static_cast<int>(j)), p2->getpol(static_cast<int>(i)));
+  tournament t(p1->getdata(), p2->getdata(), b);
 
   if (a == 1) {
-    result.init(static_cast<unsigned int>(b), temp[0].get(), 1);
+    const run row0 = t.row(0);
+    result.init(static_cast<unsigned int>(b), row0.data, 1);
     return result;
   }
 
-  std::size_t nbpoly = a;
-  while (nbpoly > 1) {
-    std::size_t outputs = 0;
-    for (std::size_t pos = 0; pos < nbpoly; pos += 2) {
-      const std::size_t k = pos / 2;
-      if (pos + 1 < nbpoly) {
-        gd* end = mymerge(temp[pos].get(), temp[pos].get() + tabtaille[pos], temp[pos + 1].get(),
-                          temp[pos + 1].get() + tabtaille[pos + 1], tampon[k].get());
-        tabtaille[k] = static_cast<int>(end - tampon[k].get());
-        temp[pos].reset();
-        temp[pos + 1].reset();
-      } else {
-        tabtaille[k] = tabtaille[pos];
-        tampon[k] = std::move(temp[pos]);  // the lone last row carries over unchanged
-      }
-      outputs = k + 1;
+  // Runs waiting for a partner, levels strictly decreasing from the bottom.
+  // A row waits only for the next row, or as the lone last one.
+  std::vector<run> pending;
+  for (std::size_t j = 0; j < a; ++j) {
+    run cur = t.row(j);
+    while (!pending.empty() && pending.back().level == cur.level) {
+      cur = t.merge(pending.back(), cur);
+      pending.pop_back();
     }
-    nbpoly = outputs;
-    for (std::size_t k = 0; k < nbpoly; ++k) temp[k] = std::move(tampon[k]);
-    taillediv2 = (nbpoly + 1) / 2;
-    if (nbpoly > 1) {
-      for (std::size_t k = 0; k < taillediv2; ++k) {
-        const std::size_t pos = 2 * k;
-        std::size_t size;
-        if (pos + 1 < nbpoly) {
-          const long long pair = static_cast<long long>(tabtaille[pos]) + tabtaille[pos + 1];
-          if (config::product_limit != 0 && pair > static_cast<long long>(config::product_limit))
-            stop_at_product_limit();
-          size = static_cast<std::size_t>(pair);
-        } else {
-          size = static_cast<std::size_t>(tabtaille[pos]);
-        }
-        tampon[k] = work_table<gd>(size, "poly::otimes(const poly &,const poly &) - 7", 9);
-      }
-    }
+    pending.push_back(std::move(cur));
   }
-  result.init(static_cast<unsigned int>(tabtaille[0]), temp[0].get(), 3);
+  // The runs left over are the lone last runs of their passes: each goes on
+  // unchanged until it meets the run before it.
+  run cur = std::move(pending.back());
+  pending.pop_back();
+  while (!pending.empty()) {
+    cur.level = pending.back().level;
+    cur = t.merge(pending.back(), cur);
+    pending.pop_back();
+  }
+  result.init(static_cast<unsigned int>(cur.len), cur.data, 3);
   return result;
 }
 

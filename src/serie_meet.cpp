@@ -109,9 +109,9 @@ inline bool is_top(const serie& s) { return first(s.getq()).getg() == minus_infi
 template <typename Op>
 serie divide_by_monomial(const serie& s, const gd& m, Op op) {
   serie result;
-  poly zero_p, zero_q;
-  const poly& sp = s.getp().getn() == 0 ? zero_p : s.getp();
-  const poly& sq = s.getq().getn() == 0 ? zero_q : s.getq();
+  std::optional<poly> zero_p, zero_q;  // stand-ins, built only for an empty part
+  const poly& sp = s.getp().getn() == 0 ? zero_p.emplace() : s.getp();
+  const poly& sq = s.getq().getn() == 0 ? zero_q.emplace() : s.getq();
   poly p, q;
   p = op(first(sp), m);  // kept even when it is epsilon
   for (unsigned int i = 1; i < sp.getn(); ++i) p.add(op(at(sp, i), m));
@@ -163,7 +163,7 @@ serie monomial_odot(const gd& m, serie& s2) {
 // series; P Top: a copy of s; s Top: the series of P.  Otherwise the result
 // is canonical: a polynomial series when s is one or P ends at a finite d.
 serie inf(serie& s, poly& P0) {
-  poly zero;
+  std::optional<poly> zero;
   poly& P = nonempty(P0, zero);
   P.simpli();
   s.canon();

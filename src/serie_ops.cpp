@@ -63,7 +63,7 @@ serie from_poly(const poly& P) {
 // value: a last stored monomial of value zero, such as (+inf, 5), would
 // otherwise stand as the pattern and hide the rest of P.  P is not changed.
 serie temporary(poly& P) {
-  poly z;
+  std::optional<poly> z;
   poly& src = nonempty(P, z);
   poly p;
   p.init(src.getn(), src.getdata(), 0);

@@ -658,7 +658,7 @@ serie odot_general(serie& s1, serie& s2) {
 // canonical.
 serie odot(serie& s1, poly& p2) {
   serie result;
-  poly zero;
+  std::optional<poly> zero;
   poly& P = nonempty(p2, zero);
   P.simpli();
   s1.canon();

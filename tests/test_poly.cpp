@@ -7,6 +7,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -15,6 +17,24 @@
 #include "internal.h"
 #include "poly.h"
 #include "vars.h"
+
+// Refusal of one chosen allocation: the library obtains its monomial storage
+// and work arrays through the nothrow array form of new; this replacement
+// refuses the allocation numbered `refuse_at` (counting from 0 once armed) and
+// serves every other one from the ordinary array new.
+namespace {
+long refuse_at = -1;  // -1: refuse nothing
+long allocations = 0;
+}  // namespace
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (refuse_at >= 0 && allocations++ == refuse_at) return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 using namespace kelo;
 
@@ -103,6 +123,10 @@ TEST(Poly, SimpleFormOfRandomArraysIsTheStaircaseOfTheirValue) {
     std::vector<gd> v;
     const int count = 1 + static_cast<int>(rng() % 40);
     for (int i = 0; i < count; ++i) v.emplace_back(static_cast<exponent>(rng() % 12), static_cast<exponent>(rng() % 12));
+    if (round % 2 == 1) {  // in order but for a few monomials at the end, as after add()
+      const int tail = std::min(count, static_cast<int>(rng() % 11));
+      std::sort(v.begin(), v.end() - tail, mycompgd);
+    }
     poly p = raw(v);
     p.simpli();
     // Expected: for each g, keep (g, max d at or before g) when it exceeds the previous.
@@ -279,6 +303,32 @@ TEST(MonomialArrays, QuicksortSortsInTheSortOrder) {
   qsort_gd(nullptr, 0, -1, compgd);  // empty: nothing happens
 }
 
+// Long arrays with few distinct monomials (runs of equal ones), ordered,
+// reversed or shuffled, sorted by qsort_gd with compgd and with a comparison
+// of its own (the reverse order, through the general path), against
+// std::sort.
+TEST(MonomialArrays, QuicksortOnManyEqualMonomials) {
+  auto reverse = [](const void* p1, const void* p2) { return compgd(p2, p1) == -1 ? -1 : 0; };
+  std::mt19937 rng(5);
+  for (int distinct : {1, 2, 3, 50}) {
+    std::vector<gd> v;
+    for (int i = 0; i < 3000; ++i) v.emplace_back(static_cast<exponent>(i % distinct), static_cast<exponent>(i % 3));
+    std::vector<gd> expected = v;
+    std::sort(expected.begin(), expected.end(), mycompgd);
+    std::vector<gd> reversed(expected.rbegin(), expected.rend());
+    for (int arrangement = 0; arrangement < 3; ++arrangement) {
+      SCOPED_TRACE(::testing::Message() << distinct << " distinct, arrangement " << arrangement);
+      std::vector<gd> w = arrangement == 0 ? expected : arrangement == 1 ? reversed : v;
+      if (arrangement == 2) std::shuffle(w.begin(), w.end(), rng);
+      std::vector<gd> x = w;
+      qsort_gd(w.data(), 0, static_cast<int>(w.size()) - 1, compgd);
+      EXPECT_TRUE(w == expected);
+      qsort_gd(x.data(), 0, static_cast<int>(x.size()) - 1, reverse);
+      EXPECT_TRUE(x == reversed);
+    }
+  }
+}
+
 // Sorts a run already in order on a thread with a small stack: first-element
 // pivots split off one element at a time, and a sort that recursed once per
 // element would overflow it.
@@ -347,6 +397,86 @@ TEST(PolyProduct, Cases) {
   EXPECT_EQ(poly_internal::simple(prod), 1u);
 }
 
+// The product by a monomial is the simple form after each product added:
+// a staircase shifted by a finite monomial stays one, but products that wrap
+// past the largest g or land on a sentinel, or a first product with
+// d = -inf, are simplified as they come; and the array grows one block at a
+// time as the products are added.
+TEST(PolyProduct, ByAMonomialAsTheProductsAreAdded) {
+  struct Case {
+    std::vector<gd> p;
+    gd m;
+    std::vector<gd> expected;
+  };
+  const std::vector<Case> cases = {
+      {{{1, 1}, {5, 5}, {9, 8}}, {10, 2}, {{11, 3}, {15, 7}, {19, 10}}},
+      {{{1, 1}, {5, 5}, {2147483640, 10}}, {10, 0}, {{-2147483646, 10}}},
+      // (P, 10) is dropped, then (M, 12) makes the Top polynomial
+      {{{1, 1}, {5, 5}, {2147483637, 10}, {2147483639, 12}}, {10, 0}, {Top}},
+      {{{1, -2147483646}, {2, 5}, {3, 6}}, {0, -1}, {{2, 4}, {3, 5}}},
+      {{{1, 1}, {2, 3}}, {-1, -1}, {{0, 0}, {1, 2}}},
+      // (P, 1) alone is kept as it is, then dominated by (-2^31, 3)
+      {{{1, 1}, {2, 3}}, {2147483646, 0}, {{-2147483647 - 1, 3}}},
+  };
+  for (const Case& c : cases) {
+    poly p = simple_of(c.p);
+    SCOPED_TRACE(text(p));
+    poly r = otimes(p, c.m);
+    EXPECT_TRUE(holds(r, c.expected));
+    EXPECT_EQ(poly_internal::simple(r), 1u);
+  }
+  std::vector<gd> v;
+  for (unsigned int i = 0; i < 2 * config::poly_block; ++i) v.emplace_back(static_cast<exponent>(i), static_cast<exponent>(i));
+  poly p = simple_of(v);
+  EXPECT_EQ(poly_internal::nblock(p), 3u);  // a copy of a multiple of the block gets one more
+  poly r = otimes(p, gd(1, 1));
+  EXPECT_EQ(r.getn(), 2 * config::poly_block);
+  EXPECT_EQ(poly_internal::nblock(r), 2u);
+  EXPECT_TRUE(holds(r, monomials(frac(p, gd(-1, -1)))));
+}
+
+// With operands that hold monomials, the first allocation refused after the
+// result's own block is the operation's work storage, with its own code and
+// message: nothing else is obtained before it.
+TEST(PolyStorage, TheFirstRefusalAfterTheResultIsTheWorkStorage) {
+  struct Case {
+    const char* name;
+    long refused;
+    int code;
+    std::string message;
+    std::function<void(poly&, poly&)> op;
+  };
+  const bool pairwise = config::product == config::Product::pairwise;
+  const std::vector<Case> cases = {
+      {"sum", 1, 6, "poly::oplus(const poly &, poly &)\n", [](poly& a, poly& b) { oplus(a, b); }},
+      {"sum of three", 1, 7, "poly::oplus(const poly &,const poly &,const poly &)\n",
+       [](poly& a, poly& b) { oplus(a, b, a); }},
+      {"sum of three, second array", 2, 7, "", [](poly& a, poly& b) { oplus(a, b, a); }},
+      {"sum of four", 1, 7, "poly::oplus(const poly &,const poly &,const poly &,const poly &)\n",
+       [](poly& a, poly& b) { oplus(a, b, b, a); }},
+      {"product", 1, 9, pairwise ? "poly::otimes(const poly &,const poly &) - 5\n" : "",
+       [](poly& a, poly& b) { otimes(a, b); }},
+      {"meet", 1, 9, "poly::inf(const poly &,const poly &)\n", [](poly& a, poly& b) { inf(a, b); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    poly a = simple_of({{0, 1}, {2, 3}, {5, 6}});
+    poly b = simple_of({{1, 2}, {4, 7}});
+    int code = -1;
+    testing::internal::CaptureStdout();
+    allocations = 0;
+    refuse_at = c.refused;
+    try {
+      c.op(a, b);
+    } catch (const mem_limite& x) {
+      code = x.memoire;
+    }
+    refuse_at = -1;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_EQ(code, c.code);
+  }
+}
+
 TEST(PolyProduct, OperandsSimplifiedOrNotByBuild) {
   poly a = raw({{2, 3}, {0, 1}, {2, 3}});
   poly b = raw({{4, 2}, {1, 1}});
@@ -378,6 +508,19 @@ TEST(PolyProduct, AgreesWithTheStaircaseOfAllProducts) {
     const int ca = 1 + static_cast<int>(rng() % 9), cb = 1 + static_cast<int>(rng() % 9);
     for (int i = 0; i < ca; ++i) va.emplace_back(static_cast<exponent>(rng() % 20), static_cast<exponent>(rng() % 20));
     for (int i = 0; i < cb; ++i) vb.emplace_back(static_cast<exponent>(rng() % 20), static_cast<exponent>(rng() % 20));
+    if (round % 4 == 3) {
+      // Longer staircases, so that the pairwise merge runs over several
+      // levels, with lone runs and reused buffers.
+      for (std::vector<gd>* v : {&va, &vb}) {
+        v->clear();
+        exponent g = 0, d = 0;
+        for (int i = 1 + static_cast<int>(rng() % 70); i > 0; --i) {
+          g += 1 + static_cast<exponent>(rng() % 4);
+          d += 1 + static_cast<exponent>(rng() % 4);
+          v->emplace_back(g, d);
+        }
+      }
+    }
     std::vector<gd> all;
     for (const gd& x : va)
       for (const gd& y : vb) all.push_back(otimes(x, y));
