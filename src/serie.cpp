@@ -30,11 +30,13 @@ inline void fill_if_empty(poly& P) {
   if (P.getn() == 0) P = poly();
 }
 
-// The period of a polynomial series ending in `tail`: a last monomial with
-// d = +inf makes a vertical tail, (0, +inf); any other (the Top monomial
-// aside, which stays the Top series) a polynomial, (0, 0).
+// The period of a polynomial series ending in `tail`: a vertical last
+// monomial (finite g, d = +inf) makes a vertical tail, (0, +inf); any other
+// a polynomial, (0, 0): the Top monomial stays the Top series, and one of
+// value zero such as (+inf, +inf) the zero series.
 gd polynomial_period(const gd& tail) {
-  if (tail.getd() == plus_infinity && tail.getg() != minus_infinity) return gd(0, plus_infinity);
+  const bool finite_g = tail.getg() != minus_infinity && tail.getg() != plus_infinity;
+  if (tail.getd() == plus_infinity && finite_g) return gd(0, plus_infinity);
   return gd(0, 0);
 }
 
@@ -68,7 +70,7 @@ serie::serie(poly& P) : p(), q(), r(0, 0), canonise(1) {
   r = polynomial_period(tail);
 }
 
-serie::serie(const gd& m) : p(), q(m), r(0, 0), canonise(1) {}
+serie::serie(const gd& m) : p(), q(m), r(polynomial_period(m)), canonise(1) {}
 
 serie::serie(unsigned int n1, unsigned int n2, const gd* v1, const gd* v2, const gd& r1)
     : p(), q(), r(0, 0), canonise(0) {
@@ -104,7 +106,7 @@ serie& serie::operator=(const gd& m) {
   const gd copy(m);  // m may be a monomial of this series
   p = epsilon;
   q = copy;
-  r = gd(0, 0);
+  r = polynomial_period(copy);
   canonise = 1;
   return *this;
 }
@@ -159,6 +161,98 @@ int serie::operator==(const serie& s) const {
 
 // ---------------------------------------------------------------------------
 // Canonical form
+//
+// canon() leaves the series as it was in value when anything it calls throws:
+// it changes p and q in place only where the value of the series stays the
+// same (their simple forms, the pruning of q, dropping the monomials of p
+// that q absorbs), builds every other result aside and installs it with
+// poly::swap once nothing more can throw.
+
+namespace {
+
+// The empty polynomial (no storage, no allocation): a place for a result
+// that is swapped in later.
+inline poly no_poly() { return poly(0u, nullptr); }
+
+inline bool is_finite(exponent x) { return x != plus_infinity && x != minus_infinity; }
+
+// True when P, flagged simple, holds a monomial that its simple form would
+// change: one of value zero (d = -inf or g = +inf) or one with g = -inf,
+// as a one-monomial polynomial or a sum with a monomial can hold.  The zero
+// and the Top polynomial are their own simple forms.
+bool holds_unsimple_monomial(const poly& P) {
+  if (P.getn() == 1 && (first(P) == epsilon || first(P) == Top)) return false;
+  const gd* m = &first(P);
+  for (unsigned int i = 0; i < P.getn(); ++i)
+    if (!is_finite(m[i].getg()) || m[i].getd() == minus_infinity) return true;
+  return false;
+}
+
+// Brings P, flagged simple, to the simple form of its monomials when it
+// holds one that the simple form would change (its value read so is kept).
+// P is unchanged when this throws.
+void read_in_simple_form(poly& P) {
+  if (!holds_unsimple_monomial(P)) return;
+  poly fresh;
+  fresh.init(P.getn(), P.getdata(), 0);
+  P.swap(fresh);
+}
+
+// Step A as the loop states it: q[j] goes when some q[i], i < j, absorbs it
+// through k = (q[j].g - q[i].g) / r.g >= 1 periods.
+void prune_pairwise(poly& q, const gd& r) {
+  for (int j = static_cast<int>(q.getn()) - 1; j >= 1; --j) {
+    int i = 0;
+    while (i < j) {
+      const gd& qi = at(q, static_cast<unsigned int>(i));
+      const gd& qj = at(q, static_cast<unsigned int>(j));
+      const std::int64_t k = (wide(qj.getg()) - wide(qi.getg())) / wide(r.getg());
+      if (k >= 1 && wide(qi.getd()) + wide(r.getd()) * k >= wide(qj.getd())) {
+        q.popj(static_cast<unsigned int>(j));
+        --j;
+        i = 0;
+      } else {
+        ++i;
+      }
+    }
+  }
+}
+
+// The count of `nouveau` in step C: q[0], then q[i] for i = 1, 2, ... while
+// i < q's count - 1 and q[i] lies within (nu, tau) of q[0].
+unsigned int window_count(const poly& q, exponent nu, exponent tau) {
+  const gd q0 = first(q);
+  unsigned int i = 1;
+  while (i < q.getn() - 1 && wide(at(q, i).getg()) - wide(q0.getg()) < nu &&
+         wide(at(q, i).getd()) - wide(q0.getd()) < tau)
+    ++i;
+  return i;
+}
+
+// The first m monomials of q, flagged simple.
+poly window_of(const poly& q, unsigned int m) {
+  poly nouveau(first(q));
+  for (unsigned int i = 1; i < m; ++i) nouveau.add(at(q, i));
+  nouveau.setsimple();
+  return nouveau;
+}
+
+// Step C's test by its merges: `etendu`, the sum of the `indice` shifted
+// copies of `nouveau`, holds as many monomials as q and equals q from the
+// count of `nouveau` on.
+bool repeats_by_merges(poly& q, poly& nouveau, exponent indice, exponent nu, exponent tau) {
+  poly etendu(nouveau);
+  for (exponent i = 1; i <= indice - 1; ++i) {
+    poly copy = otimes(nouveau, gd(wrap::mul(nu, i), wrap::mul(tau, i)));
+    etendu = oplus(etendu, copy);
+  }
+  bool egaux = etendu.getn() == q.getn();
+  for (unsigned int i = nouveau.getn(); egaux && i < q.getn(); ++i)
+    if (at(etendu, i) != at(q, i)) egaux = false;
+  return egaux;
+}
+
+}  // namespace
 
 void serie::canon() {
   if (canonise == 1) return;
@@ -167,6 +261,8 @@ void serie::canon() {
   fill_if_empty(q);
   p.simpli();
   q.simpli();
+  read_in_simple_form(p);
+  read_in_simple_form(q);
 
   // Top anywhere: the Top series.
   if (first(p) == Top || first(q) == Top) {
@@ -216,7 +312,7 @@ void serie::canon() {
       poly tail_poly(start, plus_infinity);
       sum = oplus(sum, tail_poly);
     }
-    p = sum;
+    p.swap(sum);
     q = last(p);
     p.pop();
     r = gd(0, plus_infinity);
@@ -226,7 +322,8 @@ void serie::canon() {
 
   // r* = e: the polynomial p + q.
   if (r.getg() == plus_infinity || r.getd() == 0) {
-    p = oplus(p, q);
+    poly sum = oplus(p, q);
+    p.swap(sum);
     q = last(p);
     p.pop();
     r = gd(0, 0);
@@ -236,48 +333,46 @@ void serie::canon() {
 
   // Every copy of q beyond the first is vertical, from q[0].r on.
   if (r.getg() > 0 && r.getd() == plus_infinity) {
-    p = oplus(p, q);
+    poly sum = oplus(p, q);
     poly head(first(q));
-    q = otimes(head, r);
-    if (last(p).getg() >= first(q).getg()) {
-      p = oplus(p, q);
-      p.pop();
+    poly tail = otimes(head, r);
+    if (last(sum).getg() >= first(tail).getg()) {
+      poly cut = oplus(sum, tail);
+      cut.pop();
+      sum.swap(cut);
     }
+    p.swap(sum);
+    q.swap(tail);
     r = gd(0, plus_infinity);
     canonise = 1;
     return;
   }
 
-  // A period that only raises d: q[0] itself turns vertical.
+  // A period that only raises d: q[0] itself turns vertical.  The first two
+  // assignments keep the value (q[0] is vertical either way) and cannot throw.
   if (r.getg() == 0 && r.getd() >= 1) {
     r = gd(0, plus_infinity);
     q = otimes(first(q), r);
-    p = oplus(p, q);
-    p.pop();
+    poly sum = oplus(p, q);
+    sum.pop();
+    p.swap(sum);
     canonise = 1;
     return;
   }
 
   // General case: 0 < r.g < +inf and 0 < r.d < +inf.  Differences of
   // exponents and the counts derived from them are taken in 64 bits, so the
-  // buffer sizes below always cover what the fold writes.
+  // buffer sizes below always cover what the fold writes.  cp and cq are the
+  // transient and the pattern as far as the steps have got: p and q
+  // themselves, or the results np and nq built aside; R is the period.
+  poly np = no_poly(), nq = no_poly();
+  poly* cp = &p;
+  poly* cq = &q;
+  gd R = r;
 
   // Prune q by its own period: q[j] goes when some q[i].r^k absorbs it.
-  for (int j = static_cast<int>(q.getn()) - 1; j >= 1; --j) {
-    int i = 0;
-    while (i < j) {
-      const gd& qi = at(q, static_cast<unsigned int>(i));
-      const gd& qj = at(q, static_cast<unsigned int>(j));
-      const std::int64_t k = (wide(qj.getg()) - wide(qi.getg())) / wide(r.getg());
-      if (k >= 1 && wide(qi.getd()) + wide(r.getd()) * k >= wide(qj.getd())) {
-        q.popj(static_cast<unsigned int>(j));
-        --j;
-        i = 0;
-      } else {
-        ++i;
-      }
-    }
-  }
+  // This keeps the value, so it is done on q in place.
+  prune_pairwise(q, R);
 
   // Fold the pattern into one period: each q[i] before the last is pushed
   // by whole periods into the window [q[j].g, q[j].g + r.g); the copies it
@@ -287,57 +382,50 @@ void serie::canon() {
     const unsigned int j = count - 1;
     const gd qj = at(q, j);
     const gd q0 = first(q);
-    if (wide(qj.getg()) - wide(q0.getg()) >= wide(r.getg()) ||
-        wide(qj.getd()) - wide(q0.getd()) >= wide(r.getd())) {
+    if (wide(qj.getg()) - wide(q0.getg()) >= wide(R.getg()) ||
+        wide(qj.getd()) - wide(q0.getd()) >= wide(R.getd())) {
       std::unique_ptr<gd[]> periodique(new (std::nothrow) gd[count]);
       if (!periodique) throw mem_limite(11);
       periodique[0] = qj;
-      const std::int64_t nb_max = (wide(qj.getg()) - wide(q0.getg())) / wide(r.getg()) + 1;
+      const std::int64_t nb_max = (wide(qj.getg()) - wide(q0.getg())) / wide(R.getg()) + 1;
       const std::int64_t size = std::int64_t{count} * nb_max;
       std::unique_ptr<gd[]> transitoire(new (std::nothrow) gd[static_cast<std::size_t>(size)]);
       if (!transitoire) throw mem_limite(12);
       std::int64_t k = 0;
       for (unsigned int i = 0; i < j; ++i) {
         transitoire[k] = at(q, i);
-        const std::int64_t nbcoups = (wide(qj.getg()) - wide(at(q, i).getg()) - 1) / wide(r.getg());
-        for (std::int64_t n = 1; n <= nbcoups; ++n) transitoire[k + n] = otimes(transitoire[k + n - 1], r);
+        const std::int64_t nbcoups = (wide(qj.getg()) - wide(at(q, i).getg()) - 1) / wide(R.getg());
+        for (std::int64_t n = 1; n <= nbcoups; ++n) transitoire[k + n] = otimes(transitoire[k + n - 1], R);
         k += nbcoups;
-        periodique[i + 1] = otimes(transitoire[k], r);
+        periodique[i + 1] = otimes(transitoire[k], R);
         ++k;
       }
       poly passed;
       passed.init(static_cast<unsigned int>(k), transitoire.get(), 0);
-      p = oplus(p, passed);
-      q.init(count, periodique.get(), 0);
+      poly sum = oplus(p, passed);
+      poly folded;
+      folded.init(count, periodique.get(), 0);
+      np.swap(sum);
+      nq.swap(folded);
+      cp = &np;
+      cq = &nq;
     }
   }
 
   // Reduce the period to the smallest divisor that still repeats the pattern.
   {
-    exponent indice = r.getg() <= r.getd() ? r.getg() : r.getd();
-    while (indice > 1 && q.getn() > 1) {
-      if (r.getg() % indice == 0 && r.getd() % indice == 0) {
-        const exponent nu = r.getg() / indice;
-        const exponent tau = r.getd() / indice;
-        const gd q0 = first(q);
-        poly nouveau(q0);
-        for (unsigned int i = 1; i < q.getn() - 1 && wide(at(q, i).getg()) - wide(q0.getg()) < nu &&
-                                 wide(at(q, i).getd()) - wide(q0.getd()) < tau;
-             ++i)
-          nouveau.add(at(q, i));
-        nouveau.setsimple();
-        poly etendu(nouveau);
-        for (exponent i = 1; i <= indice - 1; ++i) {
-          poly shifted = otimes(nouveau, gd(wrap::mul(nu, i), wrap::mul(tau, i)));
-          etendu = oplus(etendu, shifted);
-        }
-        bool egaux = etendu.getn() == q.getn();
-        for (unsigned int i = nouveau.getn(); egaux && i < q.getn(); ++i)
-          if (at(etendu, i) != at(q, i)) egaux = false;
-        if (egaux) {
-          q = nouveau;
-          r = gd(nu, tau);
-          indice = r.getg() <= r.getd() ? r.getg() : r.getd();
+    exponent indice = R.getg() <= R.getd() ? R.getg() : R.getd();
+    while (indice > 1 && cq->getn() > 1) {
+      if (R.getg() % indice == 0 && R.getd() % indice == 0) {
+        const exponent nu = R.getg() / indice;
+        const exponent tau = R.getd() / indice;
+        poly nouveau = window_of(*cq, window_count(*cq, nu, tau));
+        if (repeats_by_merges(*cq, nouveau, indice, nu, tau)) {
+          poly copy(nouveau);
+          nq.swap(copy);
+          cq = &nq;
+          R = gd(nu, tau);
+          indice = R.getg() <= R.getd() ? R.getg() : R.getd();
         } else {
           --indice;
         }
@@ -347,14 +435,15 @@ void serie::canon() {
     }
   }
 
-  // Drop the tail of p that the pattern itself absorbs.
+  // Drop the tail of p that the pattern itself absorbs (this keeps the
+  // value, so it may be done on p in place).
   for (bool domine = true; domine;) {
     domine = false;
-    const gd x = last(p);
+    const gd x = last(*cp);
     if (x == epsilon) break;
-    for (unsigned int j = 0; j < q.getn(); ++j) {
-      if (x <= at(q, j)) {
-        p.pop();
+    for (unsigned int j = 0; j < cq->getn(); ++j) {
+      if (x <= at(*cq, j)) {
+        cp->pop();
         domine = true;
         break;
       }
@@ -363,26 +452,35 @@ void serie::canon() {
 
   // Push the pattern past p, moving the periods it passes into p.
   {
-    const gd x = last(p);
+    const gd x = last(*cp);
     if (x != epsilon) {
       poly passed;
-      while (x.getg() >= first(q).getg() || x.getd() >= first(q).getd()) {
-        for (unsigned int i = 0; i < q.getn(); ++i) passed.add(at(q, i));
-        q = otimes(q, r);
+      while (x.getg() >= first(*cq).getg() || x.getd() >= first(*cq).getd()) {
+        for (unsigned int i = 0; i < cq->getn(); ++i) passed.add(at(*cq, i));
+        poly moved = otimes(*cq, R);
+        nq = moved;
+        cq = &nq;
       }
-      p = oplus(passed, p);
+      poly sum = oplus(passed, *cp);
+      np.swap(sum);
+      cp = &np;
     }
   }
 
   // Pull the pattern back while p's last monomial is where the pattern's
-  // previous period would put it.
-  while (last(q) == otimes(last(p), r)) {
-    const gd x = last(p);
-    for (unsigned int i = q.getn() - 1; i >= 1; --i) q.getpol(static_cast<int>(i)) = at(q, i - 1);
-    q.getpol(0) = x;
-    p.pop();
+  // previous period would put it.  This keeps the value at each pull and
+  // obtains no storage.
+  while (last(*cq) == otimes(last(*cp), R)) {
+    const gd x = last(*cp);
+    for (unsigned int i = cq->getn() - 1; i >= 1; --i) cq->getpol(static_cast<int>(i)) = at(*cq, i - 1);
+    cq->getpol(0) = x;
+    cp->pop();
   }
 
+  // Install what was built aside; nothing below can throw.
+  if (cp == &np) p.swap(np);
+  if (cq == &nq) q.swap(nq);
+  r = R;
   canonise = 1;
 }
 
