@@ -2,10 +2,13 @@
 // and the canonical form.
 #include "serie.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <numeric>
+#include <vector>
 
 #include "internal.h"
 #include "vars.h"
@@ -166,7 +169,11 @@ int serie::operator==(const serie& s) const {
 // it changes p and q in place only where the value of the series stays the
 // same (their simple forms, the pruning of q, dropping the monomials of p
 // that q absorbs), builds every other result aside and installs it with
-// poly::swap once nothing more can throw.
+// poly::swap once nothing more can throw.  The steps that the work of a loop
+// can give at once are computed directly, each with the result of the loop;
+// where that loop's copies would meet the build's copy limit, or where the
+// exponents leave the range in which the direct result is exact, the loop
+// itself runs.
 
 namespace {
 
@@ -175,6 +182,7 @@ namespace {
 inline poly no_poly() { return poly(0u, nullptr); }
 
 inline bool is_finite(exponent x) { return x != plus_infinity && x != minus_infinity; }
+inline bool is_finite(const gd& m) { return is_finite(m.getg()) && is_finite(m.getd()); }
 
 // True when P, flagged simple, holds a monomial that its simple form would
 // change: one of value zero (d = -inf or g = +inf) or one with g = -inf,
@@ -198,6 +206,45 @@ void read_in_simple_form(poly& P) {
   P.swap(fresh);
 }
 
+// True when P is a staircase of finite monomials (g and d strictly
+// increasing), on which the direct computations below are exact.
+bool finite_staircase(const poly& P) {
+  const gd* m = &first(P);
+  for (unsigned int i = 0; i < P.getn(); ++i) {
+    if (!is_finite(m[i])) return false;
+    if (i > 0 && !(m[i - 1].getg() < m[i].getg() && m[i - 1].getd() < m[i].getd())) return false;
+  }
+  return true;
+}
+
+// True when copying n monomials into a polynomial of one block meets the
+// build's copy limit (the stop or the throw of poly::affecte).
+bool copy_meets_limit(std::uint64_t n) {
+  if (forcage != 0 || n == 0) return false;
+  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit)
+    return n > config::copy_limit;
+  else
+    return n / config::poly_block + 1 > config::copy_limit_blocks;
+}
+
+// The work arrays that stand for monomials which the loop appended one at a
+// time report a missing storage as that growth did.
+const char* const add_message = "poly::add(const gd &)";
+
+// The monomial m shifted by k periods, on exponents known to stay finite.
+inline gd shifted(const gd& m, std::int64_t k, const gd& r) {
+  return gd(static_cast<exponent>(wide(m.getg()) + k * wide(r.getg())),
+            static_cast<exponent>(wide(m.getd()) + k * wide(r.getd())));
+}
+
+// True when q[last] shifted by k periods stays finite in 32 bits.
+bool shift_stays_finite(const poly& q, std::int64_t k, const gd& r) {
+  const gd& ql = last(q);
+  const std::int64_t room_g = wide(plus_infinity) - 1 - wide(ql.getg());
+  const std::int64_t room_d = wide(plus_infinity) - 1 - wide(ql.getd());
+  return k >= 0 && room_g >= 0 && room_d >= 0 && k <= room_g / wide(r.getg()) && k <= room_d / wide(r.getd());
+}
+
 // Step A as the loop states it: q[j] goes when some q[i], i < j, absorbs it
 // through k = (q[j].g - q[i].g) / r.g >= 1 periods.
 void prune_pairwise(poly& q, const gd& r) {
@@ -216,6 +263,77 @@ void prune_pairwise(poly& q, const gd& r) {
       }
     }
   }
+}
+
+inline std::int64_t floor_div(std::int64_t x, std::int64_t y) {
+  const std::int64_t t = x / y;
+  return (x % y < 0) ? t - 1 : t;
+}
+
+// Step A on a finite staircase, in O(n log n), keeping the same monomials:
+// the loop removes q[j] exactly when some q[i], i < j, absorbs it, the
+// removed ones included.  With g = a r.g + b (0 <= b < r.g), the periods
+// from q[i] to q[j] are k = a_j - a_i when b_i <= b_j and a_j - a_i - 1
+// otherwise, and a_i <= a_j - 1 already puts i before j.  So q[j] goes when
+// w = d - a r.d of some i reaches d_j - a_j r.d among those with b_i <= b_j
+// and a_i <= a_j - 1, or d_j - (a_j - 1) r.d among those with b_i > b_j and
+// a_i <= a_j - 2: two running maxima of w over the ranks of the residues.
+void prune_staircase(poly& q, const gd& r) {
+  const unsigned int n = q.getn();
+  const std::int64_t rg = r.getg(), rd = r.getd();
+  constexpr std::int64_t none = INT64_MIN;
+  std::vector<std::int64_t> a(n), w(n), residues(n);
+  for (unsigned int i = 0; i < n; ++i) {
+    a[i] = floor_div(at(q, i).getg(), rg);
+    residues[i] = wide(at(q, i).getg()) - a[i] * rg;
+    w[i] = wide(at(q, i).getd()) - a[i] * rd;
+  }
+  std::vector<std::int64_t> order(residues);
+  std::sort(order.begin(), order.end());
+  order.erase(std::unique(order.begin(), order.end()), order.end());
+  const std::size_t ranks = order.size();
+  std::vector<std::size_t> rank(n);
+  for (unsigned int i = 0; i < n; ++i)
+    rank[i] = static_cast<std::size_t>(std::lower_bound(order.begin(), order.end(), residues[i]) - order.begin());
+  // Fenwick trees of maxima: `low` over the ranks upwards, `high` downwards.
+  std::vector<std::int64_t> low(ranks + 1, none), high(ranks + 1, none);
+  auto raise = [](std::vector<std::int64_t>& t, std::size_t pos, std::int64_t v) {
+    for (; pos < t.size(); pos += pos & (~pos + 1)) t[pos] = std::max(t[pos], v);
+  };
+  auto best = [](const std::vector<std::int64_t>& t, std::size_t pos) {
+    std::int64_t m = none;
+    for (; pos > 0; pos -= pos & (~pos + 1)) m = std::max(m, t[pos]);
+    return m;
+  };
+  gd* data = q.getdata();
+  unsigned int kept = 0, in_low = 0, in_high = 0;
+  for (unsigned int j = 0; j < n; ++j) {
+    for (; in_low < j && a[in_low] <= a[j] - 1; ++in_low) raise(low, rank[in_low] + 1, w[in_low]);
+    for (; in_high < j && a[in_high] <= a[j] - 2; ++in_high) raise(high, ranks - rank[in_high], w[in_high]);
+    const std::int64_t dj = data[j].getd();
+    const bool absorbed =
+        best(low, rank[j] + 1) >= dj - a[j] * rd || best(high, ranks - rank[j] - 1) >= dj - (a[j] - 1) * rd;
+    if (!absorbed) data[kept++] = data[j];
+  }
+  for (unsigned int i = kept; i < n; ++i) q.pop();
+}
+
+// Patterns up to this many monomials are pruned by the loop itself.
+constexpr unsigned int prune_direct_from = 32;
+
+// The common divisors of r.g and r.d above 1, largest first: the values of
+// `indice` for which step C builds `etendu` (the others it only passes).
+std::vector<exponent> common_divisors(const gd& r) {
+  const exponent g = std::gcd(r.getg(), r.getd());
+  std::vector<exponent> small, large;
+  for (exponent t = 1; t <= g / t; ++t) {
+    if (g % t != 0) continue;
+    if (t > 1) small.push_back(t);
+    if (g / t != t) large.push_back(g / t);
+  }
+  std::vector<exponent> all(large.begin(), large.end());  // descending
+  for (auto it = small.rbegin(); it != small.rend(); ++it) all.push_back(*it);
+  return all;
 }
 
 // The count of `nouveau` in step C: q[0], then q[i] for i = 1, 2, ... while
@@ -250,6 +368,57 @@ bool repeats_by_merges(poly& q, poly& nouveau, exponent indice, exponent nu, exp
   for (unsigned int i = nouveau.getn(); egaux && i < q.getn(); ++i)
     if (at(etendu, i) != at(q, i)) egaux = false;
   return egaux;
+}
+
+// The same test computed directly, for a finite staircase q whose first
+// period from q[0] stays finite: the copies of the window lie in successive
+// disjoint windows, so `etendu` is their concatenation, indice * m monomials.
+bool repeats_directly(const poly& q, unsigned int m, exponent indice, exponent nu, exponent tau) {
+  if (std::uint64_t{q.getn()} != std::uint64_t{m} * static_cast<std::uint64_t>(indice)) return false;
+  const gd step(nu, tau);
+  for (unsigned int j = m; j < q.getn(); ++j)
+    if (at(q, j) != shifted(at(q, j % m), j / m, step)) return false;
+  return true;
+}
+
+// Step D's test: some monomial of q absorbs x (x <= q[j] in the dioid order).
+// On a finite staircase q, the candidate is the last q[j] with q[j].g <= x.g.
+bool absorbed_by(const gd& x, const poly& q, bool staircase) {
+  if (!staircase || !is_finite(x)) {
+    for (unsigned int j = 0; j < q.getn(); ++j)
+      if (x <= at(q, j)) return true;
+    return false;
+  }
+  const gd* begin = &at(q, 0);
+  const gd* end = begin + q.getn();
+  const gd* after = std::upper_bound(begin, end, x.getg(), [](exponent g, const gd& m) { return g < m.getg(); });
+  return after != begin && x.getd() <= (after - 1)->getd();
+}
+
+// The number of passes of step E: the least k >= 0 for which x.g and x.d
+// are both below those of q[0] shifted by k periods.
+std::int64_t passes_past(const gd& x, const gd& q0, const gd& r) {
+  auto count = [](std::int64_t xv, std::int64_t qv, std::int64_t rv) -> std::int64_t {
+    return xv >= qv ? (xv - qv) / rv + 1 : 0;
+  };
+  return std::max(count(x.getg(), q0.getg(), r.getg()), count(x.getd(), q0.getd(), r.getd()));
+}
+
+// Step F computed at once: the pulls while q's last monomial is p's last
+// times r, counted on p followed by q, then applied in place (no storage is
+// obtained, nothing throws).
+void pull_back(poly& p, poly& q, const gd& r) {
+  const unsigned int nq = q.getn();
+  const unsigned int np = is_zero_poly(p) ? 0 : p.getn();
+  auto joined = [&](unsigned int i) -> const gd& { return i < np ? at(p, i) : at(q, i - np); };
+  unsigned int pulls = 0;
+  while (pulls < np && joined(np - pulls + nq - 1) == otimes(joined(np - pulls - 1), r)) ++pulls;
+  if (pulls == 0) return;
+  gd* qd = q.getdata();
+  const gd* pd = p.getdata();
+  if (pulls < nq) std::copy_backward(qd, qd + (nq - pulls), qd + nq);
+  for (unsigned int i = 0; i < std::min(pulls, nq); ++i) qd[i] = pd[np - pulls + i];
+  for (unsigned int i = 0; i < pulls; ++i) p.pop();
 }
 
 }  // namespace
@@ -372,7 +541,10 @@ void serie::canon() {
 
   // Prune q by its own period: q[j] goes when some q[i].r^k absorbs it.
   // This keeps the value, so it is done on q in place.
-  prune_pairwise(q, R);
+  if (q.getn() >= prune_direct_from && finite_staircase(q))
+    prune_staircase(q, R);
+  else
+    prune_pairwise(q, R);
 
   // Fold the pattern into one period: each q[i] before the last is pushed
   // by whole periods into the window [q[j].g, q[j].g + r.g); the copies it
@@ -412,70 +584,123 @@ void serie::canon() {
     }
   }
 
-  // Reduce the period to the smallest divisor that still repeats the pattern.
+  const bool staircase = finite_staircase(*cq);
+
+  // Reduce the period to the smallest divisor that still repeats the
+  // pattern.  Only the common divisors of r.g and r.d are tried, largest
+  // first, starting again from the new period after each reduction.
   {
-    exponent indice = R.getg() <= R.getd() ? R.getg() : R.getd();
-    while (indice > 1 && cq->getn() > 1) {
-      if (R.getg() % indice == 0 && R.getd() % indice == 0) {
-        const exponent nu = R.getg() / indice;
-        const exponent tau = R.getd() / indice;
-        poly nouveau = window_of(*cq, window_count(*cq, nu, tau));
-        if (repeats_by_merges(*cq, nouveau, indice, nu, tau)) {
-          poly copy(nouveau);
-          nq.swap(copy);
-          cq = &nq;
-          R = gd(nu, tau);
-          indice = R.getg() <= R.getd() ? R.getg() : R.getd();
-        } else {
-          --indice;
+    std::vector<exponent> candidates = common_divisors(R);
+    std::size_t c = 0;
+    while (c < candidates.size() && cq->getn() > 1) {
+      const exponent indice = candidates[c];
+      const exponent nu = R.getg() / indice;
+      const exponent tau = R.getd() / indice;
+      const unsigned int m = window_count(*cq, nu, tau);
+      const bool direct = staircase && wide(first(*cq).getg()) + wide(R.getg()) < plus_infinity &&
+                          wide(first(*cq).getd()) + wide(R.getd()) < plus_infinity &&
+                          !copy_meets_limit(std::uint64_t{m} * static_cast<std::uint64_t>(indice));
+      poly reduced = no_poly();
+      bool egaux;
+      if (direct) {
+        egaux = repeats_directly(*cq, m, indice, nu, tau);
+        if (egaux) {
+          poly window = window_of(*cq, m);
+          reduced.swap(window);
         }
       } else {
-        --indice;
+        poly nouveau = window_of(*cq, m);
+        egaux = repeats_by_merges(*cq, nouveau, indice, nu, tau);
+        if (egaux) {
+          poly copy(nouveau);
+          reduced.swap(copy);
+        }
+      }
+      if (egaux) {
+        nq.swap(reduced);
+        cq = &nq;
+        R = gd(nu, tau);
+        candidates = common_divisors(R);
+        c = 0;
+      } else {
+        ++c;
       }
     }
   }
 
   // Drop the tail of p that the pattern itself absorbs (this keeps the
   // value, so it may be done on p in place).
-  for (bool domine = true; domine;) {
-    domine = false;
+  for (;;) {
     const gd x = last(*cp);
-    if (x == epsilon) break;
-    for (unsigned int j = 0; j < cq->getn(); ++j) {
-      if (x <= at(*cq, j)) {
-        cp->pop();
-        domine = true;
-        break;
-      }
-    }
+    if (x == epsilon || !absorbed_by(x, *cq, staircase)) break;
+    cp->pop();
   }
 
   // Push the pattern past p, moving the periods it passes into p.
   {
     const gd x = last(*cp);
     if (x != epsilon) {
-      poly passed;
-      while (x.getg() >= first(*cq).getg() || x.getd() >= first(*cq).getd()) {
-        for (unsigned int i = 0; i < cq->getn(); ++i) passed.add(at(*cq, i));
-        poly moved = otimes(*cq, R);
-        nq = moved;
-        cq = &nq;
+      const std::int64_t passes = passes_past(x, first(*cq), R);
+      if (staircase && is_finite(x) && shift_stays_finite(*cq, passes, R)) {
+        // The passes at once: T is q, q.r, ..., q.r^(passes-1) and the
+        // pattern becomes q.r^passes.  T is one staircase when q fits in one
+        // period; the sum sorts it otherwise.
+        const unsigned int n = cq->getn();
+        if (passes > 0) {
+          const bool fits = wide(last(*cq).getg()) - wide(first(*cq).getg()) < wide(R.getg()) &&
+                            wide(last(*cq).getd()) - wide(first(*cq).getd()) < wide(R.getd());
+          const std::uint64_t count = std::uint64_t{n} * static_cast<std::uint64_t>(passes);
+          poly passed;
+          if (!copy_meets_limit(count)) {
+            // Loaded at once: its copy cannot meet the limit.
+            auto w = work_table<gd>(count, add_message, 5);
+            for (std::int64_t k = 0; k < passes; ++k)
+              for (unsigned int i = 0; i < n; ++i) w[k * n + i] = shifted(at(*cq, i), k, R);
+            passed.init(static_cast<unsigned int>(count), w.get(), fits ? 3 : 0);
+          } else {
+            // One monomial at a time, as the passes appended them (no copy).
+            passed.getpol(0) = first(*cq);
+            for (std::int64_t k = 0; k < passes; ++k)
+              for (unsigned int i = (k == 0 ? 1 : 0); i < n; ++i) passed.add(shifted(at(*cq, i), k, R));
+            if (fits) passed.setsimple();
+          }
+          // The new pattern, copied in once with the limit test of each
+          // pass's copy (the same count every time).
+          poly pattern;
+          {
+            auto w = work_table<gd>(n, add_message, 5);
+            for (unsigned int i = 0; i < n; ++i) w[i] = shifted(at(*cq, i), passes, R);
+            pattern.init(n, w.get(), 3);
+          }
+          poly sum = oplus(passed, *cp);
+          np.swap(sum);
+          nq.swap(pattern);
+          cp = &np;
+          cq = &nq;
+        } else if (copy_meets_limit(cp->getn())) {
+          poly passed;
+          poly sum = oplus(passed, *cp);  // the sum of no pass meets the limit here
+          np.swap(sum);
+          cp = &np;
+        }
+      } else {
+        poly passed;
+        while (x.getg() >= first(*cq).getg() || x.getd() >= first(*cq).getd()) {
+          for (unsigned int i = 0; i < cq->getn(); ++i) passed.add(at(*cq, i));
+          poly moved = otimes(*cq, R);
+          nq = moved;
+          cq = &nq;
+        }
+        poly sum = oplus(passed, *cp);
+        np.swap(sum);
+        cp = &np;
       }
-      poly sum = oplus(passed, *cp);
-      np.swap(sum);
-      cp = &np;
     }
   }
 
   // Pull the pattern back while p's last monomial is where the pattern's
-  // previous period would put it.  This keeps the value at each pull and
-  // obtains no storage.
-  while (last(*cq) == otimes(last(*cp), R)) {
-    const gd x = last(*cp);
-    for (unsigned int i = cq->getn() - 1; i >= 1; --i) cq->getpol(static_cast<int>(i)) = at(*cq, i - 1);
-    cq->getpol(0) = x;
-    cp->pop();
-  }
+  // previous period would put it.
+  pull_back(*cp, *cq, R);
 
   // Install what was built aside; nothing below can throw.
   if (cp == &np) p.swap(np);
