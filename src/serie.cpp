@@ -572,11 +572,15 @@ void serie::canon() {
         periodique[i + 1] = otimes(transitoire[k], R);
         ++k;
       }
+      // Sorted here, then loaded with init mode 2: the simple form that init
+      // mode 0 reaches (the sort order fixes the array, so any sort does).
+      std::sort(transitoire.get(), transitoire.get() + k);
+      std::sort(periodique.get(), periodique.get() + count);
       poly passed;
-      passed.init(static_cast<unsigned int>(k), transitoire.get(), 0);
+      passed.init(static_cast<unsigned int>(k), transitoire.get(), 2);
       poly sum = oplus(p, passed);
       poly folded;
-      folded.init(count, periodique.get(), 0);
+      folded.init(count, periodique.get(), 2);
       np.swap(sum);
       nq.swap(folded);
       cp = &np;
