@@ -47,7 +47,10 @@ class serie {
   void init(const poly& p1, const gd& m, const gd& r1);
   void init(const gd& m, const poly& q1, const gd& r1);
 
-  void canon();  // canonical form in place; returns at once when flagged canonical
+  // Canonical form in place; returns at once when flagged canonical.  When
+  // anything it calls throws, the series keeps its value (not flagged
+  // canonical) and the exception passes unchanged.
+  void canon();
 
   int operator==(const serie& s) const;  // p, q and r as stored; the flag is not compared
 

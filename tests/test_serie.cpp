@@ -193,7 +193,9 @@ TEST(Serie, FromAVerticalMonomialIsAVerticalTail) {
     serie quotient = frac(built, unit_star);
     serie expected = frac(from_poly, unit_star);
     EXPECT_EQ(quotient == expected, 1) << fields(quotient) << " against " << fields(expected);
-    if (m.getg() >= 0) EXPECT_EQ(show(value(quotient)), show(value(from_poly))) << m;
+    if (m.getg() >= 0) {
+      EXPECT_EQ(show(value(quotient)), show(value(from_poly))) << m;
+    }
   }
 }
 
@@ -553,6 +555,51 @@ TEST(CanonProperty, KeepsTheValueAndReachesTheCanonicalForm) {
     serie_internal::set_canonise(again, 0);
     again.canon();
     ASSERT_EQ(again == s, 1) << "canon() of canonical " << fields(s) << " gave " << fields(again);
+  }
+}
+
+// Long patterns (many periods long, or one window repeated), as products and
+// stars hand them to canon(): pruned, folded, reduced, pushed past p and
+// pulled back.  Checked in value against the enumeration, on a horizon past
+// the whole pattern, and against the invariants.
+serie random_long_serie(std::mt19937& rng) {
+  std::uniform_int_distribution<int> pick(0, 3);
+  std::uniform_int_distribution<exponent> step(1, 3), dstep(1, 6), length(32, 120), small(1, 12);
+  std::vector<gd> q;
+  gd r;
+  if (pick(rng) == 0) {
+    // A window of up to 4 monomials within (nu, tau), repeated `times` times.
+    const exponent nu = small(rng) + 4, tau = small(rng) + 4, times = small(rng) + 1;
+    std::vector<gd> window{gd(0, 0)};
+    while (window.size() < 4) {
+      const gd next(window.back().getg() + step(rng), window.back().getd() + step(rng));
+      if (next.getg() >= nu || next.getd() >= tau) break;
+      window.push_back(next);
+    }
+    for (exponent k = 0; k < times; ++k)
+      for (const gd& m : window) q.push_back(gd(m.getg() + k * nu + 5, m.getd() + k * tau + 3));
+    r = gd(nu * times, tau * times);
+  } else {
+    exponent g = small(rng), d = small(rng);
+    for (exponent i = length(rng); i > 0; --i, g += step(rng), d += dstep(rng)) q.push_back(gd(g, d));
+    const exponent k = small(rng);
+    r = pick(rng) == 0 ? gd(k * step(rng), k * step(rng)) : gd(small(rng), small(rng));
+  }
+  std::vector<gd> p;
+  for (exponent i = pick(rng) * 3, g = 0, d = 0; i > 0; --i, g += dstep(rng), d += dstep(rng)) p.push_back(gd(g, d));
+  return serie(p.empty() ? poly() : testforms::as_given(p), testforms::as_given(q), r);
+}
+
+TEST(CanonProperty, LongPatternsKeepTheValue) {
+  std::mt19937 rng(20261226);
+  for (int round = 0; round < 400; ++round) {
+    serie s = random_long_serie(rng);
+    const std::string before = fields(s);
+    const oracle::Value v0 = oracle::value_of(s, 0, 1200);
+    s.canon();
+    ASSERT_EQ(show(oracle::value_of(s, 0, 1200)), show(v0)) << "canon() of " << before;
+    ASSERT_EQ(canonical_violation(s), "") << "canon() of " << before << " gave " << fields(s);
+    ASSERT_TRUE(is_canonical(s)) << "canon() of " << before;
   }
 }
 

@@ -117,7 +117,9 @@ void each_refusal(const std::vector<Case>& cases, const std::function<void(serie
         break;
       }
       EXPECT_TRUE(code == 0 || codes.count(code) == 1) << "refusal " << k << ": code " << code;
-      if (flag_kept) EXPECT_EQ(serie_internal::canonise(s), 0) << "refusal " << k;
+      if (flag_kept) {
+        EXPECT_EQ(serie_internal::canonise(s), 0) << "refusal " << k;
+      }
       s.canon();
       EXPECT_EQ(s == expected, 1) << "after refusal " << k << ": " << fields(s) << " against " << fields(expected);
     }
