@@ -2,7 +2,7 @@
 // `config::poly_block` monomials.
 //
 // API first:
-//   class poly                      owned array, simple form, copy limit
+//   class poly                      owned array, simple form, copy limit, swap
 //   mymerge, mycompgd, compgd,      monomial arrays: staircase merge, the two
 //   swapgd, partitionner, qsort_gd  comparisons and the library's quicksort
 //   oplus, otimes                   sum and product (with monomials too)
@@ -21,6 +21,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <utility>
 
 #include "gd.h"
 #include "profile.h"
@@ -62,6 +63,14 @@ class poly {
   unsigned int getn() const { return n; }
   gd* getdata() { return data; }
   void setsimple() { simple = 1; }
+  // Exchanges the whole contents (array, counts, flag) with `other`; never
+  // throws, copies no monomial and tests no limit.
+  void swap(poly& other) noexcept {
+    std::swap(data, other.data);
+    std::swap(n, other.n);
+    std::swap(nblock, other.nblock);
+    std::swap(simple, other.simple);
+  }
 
  private:
   friend struct poly_internal;

@@ -31,13 +31,13 @@ class serie {
   serie(const serie& s);                              // copies the flag too
   serie(const poly& p1, const poly& q1, const gd& r1);  // period check; copied unchanged; flag 0
   serie(poly& P);                                     // polynomial series; P simplified in place; flag 1
-  serie(const gd& m);                                 // p = {epsilon}, q = {m}, r = (0,0); flag 1
+  serie(const gd& m);                                 // p = {epsilon}, q = {m}, r = (0,0), or (0,+inf) for a vertical m; flag 1
   serie(unsigned int n1, unsigned int n2, const gd* v1, const gd* v2, const gd& r1);  // then canon()
   ~serie();
 
   serie& operator=(const serie& s);
   serie& operator=(const poly& P);  // polynomial series (vertical tail when it ends at d = +inf)
-  serie& operator=(const gd& m);
+  serie& operator=(const gd& m);    // as serie(const gd&)
 
   // Each checks the period first (a negative g or d throws taille_incorrecte(0)
   // and leaves the series unchanged), then sets p, q, r and canonicalises.
@@ -47,7 +47,10 @@ class serie {
   void init(const poly& p1, const gd& m, const gd& r1);
   void init(const gd& m, const poly& q1, const gd& r1);
 
-  void canon();  // canonical form in place; returns at once when flagged canonical
+  // Canonical form in place; returns at once when flagged canonical.  When
+  // anything it calls throws, the series keeps its value (not flagged
+  // canonical) and the exception passes unchanged.
+  void canon();
 
   int operator==(const serie& s) const;  // p, q and r as stored; the flag is not compared
 

@@ -3,11 +3,17 @@
 // random series checked in value against the enumeration oracle).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "forms.h"
@@ -33,6 +39,27 @@ using testforms::raw;
 using testforms::show;
 using testforms::stored;
 using testforms::text;
+using testforms::has_form;
+using testforms::is_canonical;
+
+constexpr std::int64_t kHorizon = 90;
+
+oracle::Value value(const serie& s) { return oracle::value_of(s, 0, kHorizon); }
+
+// Runs `work` on a thread of its own and ends the test program with a failure
+// when it has not returned within the deadline: a hang fails, never stalls.
+template <typename Result>
+Result within_deadline(std::packaged_task<Result()> work, const std::string& what) {
+  std::future<Result> done = work.get_future();
+  std::thread worker(std::move(work));
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "FAILED: %s still runs after 20 s\n", what.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  worker.join();
+  return done.get();
+}
 
 // ---------------------------------------------------------------------------
 // The class
@@ -144,6 +171,32 @@ TEST(Serie, FromAMonomialStoresItUnchanged) {
   serie s(gd(1, 1));
   s = s.getq().getpol(0);  // a monomial of the series itself
   EXPECT_TRUE(has_fields(s, {{}, {{1, 1}}, {0, 0}}));
+}
+
+// A vertical monomial makes a vertical tail, as the same value built from a
+// polynomial does; the operations then read it so (a residuation by e(1,1)*
+// keeps the whole tail, where the period (0,0) made it read as a polynomial).
+TEST(Serie, FromAVerticalMonomialIsAVerticalTail) {
+  serie unit_star = stored({{}, {{0, 0}}, {1, 1}}, 1);
+  for (const gd& m : {gd(4, INF), gd(0, INF), gd(-3, INF)}) {
+    const Form vertical{{}, {m}, {0, INF}};
+    serie built(m);
+    EXPECT_TRUE(has_form(built, vertical)) << m;
+    serie assigned;
+    assigned = m;
+    EXPECT_TRUE(has_form(assigned, vertical)) << m;
+    poly P(m);
+    serie from_poly(P);
+    EXPECT_EQ(built == from_poly, 1) << m;
+    EXPECT_TRUE(is_canonical(built)) << m;
+
+    serie quotient = frac(built, unit_star);
+    serie expected = frac(from_poly, unit_star);
+    EXPECT_EQ(quotient == expected, 1) << fields(quotient) << " against " << fields(expected);
+    if (m.getg() >= 0) {
+      EXPECT_EQ(show(value(quotient)), show(value(from_poly))) << m;
+    }
+  }
 }
 
 TEST(Serie, CopiesKeepValueAndFlag) {
@@ -355,6 +408,61 @@ TEST(Canon, LargeExponents) {
   });
 }
 
+// Monomials that a one-monomial polynomial (or a sum with a monomial) holds
+// unchanged are read as their simple form: a zero-valued one as epsilon, one
+// with g = -inf as Top.  Each of these used to loop for ever when pushing the
+// pattern past p, or to keep a zero value as a pattern.
+TEST(Canon, MonomialsAreReadAsTheirSimpleForm) {
+  struct Case {
+    gd p, q, r;
+    Form out;
+  };
+  const std::vector<Case> cases = {
+      {{1, 17}, {MINF, 3}, {1, 3}, kTop},
+      {{MINF, 2}, {1, 1}, {1, 1}, kTop},
+      {{25, 21}, {20, MINF}, {1, 2}, {{}, {{25, 21}}, {0, 0}}},
+      {{INF, 14}, {3, 12}, {1, 2}, {{}, {{3, 12}}, {1, 2}}},
+      {{0, 0}, {2, MINF}, {1, 1}, {{}, {{0, 0}}, {0, 0}}},
+      {epsilon, {2, MINF}, {1, 1}, kZero},
+      {{0, 0}, {INF, 5}, {1, 1}, {{}, {{0, 0}}, {0, 0}}},
+      {{MINF, MINF}, {1, 1}, {1, 1}, {{}, {{1, 1}}, {1, 1}}},
+      {{0, 0}, {INF, INF}, {2, 3}, {{}, {{0, 0}}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream what;
+    what << "init(" << c.p << "," << c.q << "," << c.r << ")";
+    const serie s = within_deadline(std::packaged_task<serie()>([&c] {
+                                      serie t;
+                                      t.init(c.p, c.q, c.r);
+                                      return t;
+                                    }),
+                                    what.str());
+    EXPECT_TRUE(has_form(s, c.out)) << what.str();
+    EXPECT_TRUE(is_canonical(s)) << what.str();
+  }
+
+  // A sum with a monomial keeps a zero-valued one after its staircase.
+  poly head = raw({{1, 1}});
+  const poly sum = oplus(head, gd(INF, 5));
+  const serie s = within_deadline(std::packaged_task<serie()>([&sum] {
+                                    serie t;
+                                    t.init(sum, gd(3, 3), gd(1, 1));
+                                    return t;
+                                  }),
+                                  "init with p = {(1,1), (inf,5)}");
+  EXPECT_TRUE(has_form(s, {{{1, 1}}, {{3, 3}}, {1, 1}}));
+
+  // The zero series so read adds nothing to another series.
+  const serie total = within_deadline(std::packaged_task<serie()>([] {
+                                        serie zero;
+                                        zero.init(epsilon, gd(2, MINF), gd(1, 1));
+                                        serie other = stored({{}, {{0, 0}}, {1, 2}});
+                                        return oplus(zero, other);
+                                      }),
+                                      "the sum with the zero series read from (2,-inf)");
+  EXPECT_TRUE(has_fields(total, {{}, {{0, 0}}, {1, 2}}));
+}
+
 // ---------------------------------------------------------------------------
 // Canonical form: properties on random series
 
@@ -412,10 +520,6 @@ std::string canonical_violation(const serie& s) {
   return "";
 }
 
-constexpr std::int64_t kHorizon = 90;
-
-oracle::Value value(const serie& s) { return oracle::value_of(s, 0, kHorizon); }
-
 // Random series of every kind of period, some with a monomial d = +inf.
 serie random_any_serie(std::mt19937& rng) {
   std::uniform_int_distribution<int> pick(0, 9);
@@ -451,6 +555,51 @@ TEST(CanonProperty, KeepsTheValueAndReachesTheCanonicalForm) {
     serie_internal::set_canonise(again, 0);
     again.canon();
     ASSERT_EQ(again == s, 1) << "canon() of canonical " << fields(s) << " gave " << fields(again);
+  }
+}
+
+// Long patterns (many periods long, or one window repeated), as products and
+// stars hand them to canon(): pruned, folded, reduced, pushed past p and
+// pulled back.  Checked in value against the enumeration, on a horizon past
+// the whole pattern, and against the invariants.
+serie random_long_serie(std::mt19937& rng) {
+  std::uniform_int_distribution<int> pick(0, 3);
+  std::uniform_int_distribution<exponent> step(1, 3), dstep(1, 6), length(32, 120), small(1, 12);
+  std::vector<gd> q;
+  gd r;
+  if (pick(rng) == 0) {
+    // A window of up to 4 monomials within (nu, tau), repeated `times` times.
+    const exponent nu = small(rng) + 4, tau = small(rng) + 4, times = small(rng) + 1;
+    std::vector<gd> window{gd(0, 0)};
+    while (window.size() < 4) {
+      const gd next(window.back().getg() + step(rng), window.back().getd() + step(rng));
+      if (next.getg() >= nu || next.getd() >= tau) break;
+      window.push_back(next);
+    }
+    for (exponent k = 0; k < times; ++k)
+      for (const gd& m : window) q.push_back(gd(m.getg() + k * nu + 5, m.getd() + k * tau + 3));
+    r = gd(nu * times, tau * times);
+  } else {
+    exponent g = small(rng), d = small(rng);
+    for (exponent i = length(rng); i > 0; --i, g += step(rng), d += dstep(rng)) q.push_back(gd(g, d));
+    const exponent k = small(rng);
+    r = pick(rng) == 0 ? gd(k * step(rng), k * step(rng)) : gd(small(rng), small(rng));
+  }
+  std::vector<gd> p;
+  for (exponent i = pick(rng) * 3, g = 0, d = 0; i > 0; --i, g += dstep(rng), d += dstep(rng)) p.push_back(gd(g, d));
+  return serie(p.empty() ? poly() : testforms::as_given(p), testforms::as_given(q), r);
+}
+
+TEST(CanonProperty, LongPatternsKeepTheValue) {
+  std::mt19937 rng(20261226);
+  for (int round = 0; round < 400; ++round) {
+    serie s = random_long_serie(rng);
+    const std::string before = fields(s);
+    const oracle::Value v0 = oracle::value_of(s, 0, 1200);
+    s.canon();
+    ASSERT_EQ(show(oracle::value_of(s, 0, 1200)), show(v0)) << "canon() of " << before;
+    ASSERT_EQ(canonical_violation(s), "") << "canon() of " << before << " gave " << fields(s);
+    ASSERT_TRUE(is_canonical(s)) << "canon() of " << before;
   }
 }
 

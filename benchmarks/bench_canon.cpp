@@ -1,0 +1,89 @@
+// Benchmarks of the canonical form of long series, in a build with blocks of
+// 256 monomials (the agreement profile): the pattern that the earlier star of
+// {(6,12), (7,14), (11,22), (16,32), (17,34)} hands to canon() (pruned,
+// folded and reduced from a period of 62832 to one of 1), and a long
+// transient that the pattern is pushed past and then pulled back over.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "internal.h"
+#include "poly.h"
+#include "serie.h"
+#include "vars.h"
+
+using namespace kelo;
+
+namespace {
+
+// The g reached by sums of j_i g_i with 0 <= j_i < k_i, the k_i making each
+// g_i k_i the common period 62832: what the product of the partial stars in
+// the earlier star gives, one monomial (g, 2g) per g.
+serie earlier_star_pattern() {
+  const exponent gs[] = {6, 7, 11, 16, 17};
+  const exponent period = 62832;
+  std::vector<char> reached(1, 1);
+  for (exponent g : gs) {
+    const exponent k = period / g;
+    std::vector<char> next(reached.size() + static_cast<std::size_t>(g) * (k - 1), 0);
+    // next[x] = some reached[x - j g] with 0 <= j < k: a sliding window per
+    // residue modulo g.
+    for (exponent res = 0; res < g; ++res) {
+      int inside = 0;
+      for (std::size_t x = res; x < next.size(); x += g) {
+        if (x < reached.size() && reached[x]) ++inside;
+        const std::int64_t out = static_cast<std::int64_t>(x) - std::int64_t{g} * k;
+        if (out >= 0 && static_cast<std::size_t>(out) < reached.size() && reached[out]) --inside;
+        next[x] = inside > 0;
+      }
+    }
+    reached.swap(next);
+  }
+  std::vector<gd> q;
+  for (std::size_t g = 0; g < reached.size(); ++g)
+    if (reached[g]) q.push_back(gd(static_cast<exponent>(g), static_cast<exponent>(2 * g)));
+  poly Q;
+  Q.init(static_cast<unsigned int>(q.size()), q.data(), 3);
+  return serie(poly(), Q, gd(period, 2 * period));
+}
+
+// A transient of `periods` copies of the pattern {(0,0), (3,4), (7,8)} of
+// period (22,25), with the pattern itself from (0,0): canon() pushes the
+// pattern past the whole transient, then pulls it back to the start.
+serie long_transient(int periods) {
+  const gd window[] = {gd(0, 0), gd(3, 4), gd(7, 8)};
+  std::vector<gd> p;
+  for (int k = 0; k < periods; ++k)
+    for (const gd& m : window) p.push_back(gd(m.getg() + 22 * k, m.getd() + 25 * k));
+  poly P, Q;
+  P.init(static_cast<unsigned int>(p.size()), p.data(), 3);
+  Q.init(3, window, 3);
+  return serie(P, Q, gd(22, 25));
+}
+
+void run_canon(benchmark::State& state, const serie& input) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    serie s = input;
+    state.ResumeTiming();
+    s.canon();
+    benchmark::DoNotOptimize(s.getq().getn());
+  }
+}
+
+void CanonOfTheEarlierStarPattern(benchmark::State& state) {
+  const serie input = earlier_star_pattern();
+  state.counters["pattern"] = input.getq().getn();
+  run_canon(state, input);
+}
+BENCHMARK(CanonOfTheEarlierStarPattern)->Unit(benchmark::kMillisecond);
+
+void CanonPushedPastALongTransient(benchmark::State& state) {
+  run_canon(state, long_transient(static_cast<int>(state.range(0))));
+}
+BENCHMARK(CanonPushedPastALongTransient)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,168 @@
+// The canonical form under storage failure: each allocation made while
+// canon() (or an operation that canonicalises its operands) runs is refused
+// in turn, and the series keeps its value whatever is thrown; the failed call
+// leaves it not flagged canonical, and the next canon() completes it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <new>
+#include <set>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "forms.h"
+#include "internal.h"
+#include "serie.h"
+#include "value.h"
+#include "vars.h"
+
+// Allocation faults.  Every allocation function is replaced: once armed, the
+// allocation numbered `refused` (counting from 0) fails, the throwing forms
+// with std::bad_alloc and the nothrow forms with no storage.  Everything goes
+// through malloc/free, so the sanitizers still see leaks and double frees.
+namespace fault {
+long refused = -1;  // -1: disarmed
+long seen = 0;
+bool refuse() { return refused >= 0 && seen++ == refused; }
+void* allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
+}  // namespace fault
+
+void* operator new(std::size_t size) {
+  void* p = fault::refuse() ? nullptr : fault::allocate(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return fault::refuse() ? nullptr : fault::allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return fault::refuse() ? nullptr : fault::allocate(size);
+}
+void operator delete(void* p) noexcept { fault::release(p); }
+void operator delete[](void* p) noexcept { fault::release(p); }
+void operator delete(void* p, std::size_t) noexcept { fault::release(p); }
+void operator delete[](void* p, std::size_t) noexcept { fault::release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { fault::release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { fault::release(p); }
+
+using namespace kelo;
+using testforms::fields;
+using testforms::Form;
+using testforms::show;
+using testforms::stored;
+
+namespace {
+
+constexpr exponent INF = plus_infinity;
+
+std::string value(const serie& s) { return show(kelo::testing::value_of(s, 0, 120)); }
+
+// The library's diagnostics before a throw go to the standard output; this
+// swallows them without obtaining storage while an allocation may fail.
+class Discard : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+};
+
+// A pattern of 40 monomials spread over several periods (pruned, folded and
+// pushed past p by the direct steps).
+Form long_pattern() {
+  Form f{{{0, 1}, {3, 40}}, {}, {5, 7}};
+  for (exponent i = 0; i < 40; ++i) f.q.push_back(gd(2 + 3 * i, 2 + 4 * i + (i % 3)));
+  return f;
+}
+
+struct Case {
+  const char* what;
+  Form in;
+};
+
+// Runs `op` on the series built from each case with the k-th allocation
+// refused, for k = 0, 1, ... until it completes.  `op` ends with s canonical;
+// when `flag_kept` is set, a failed op leaves s not flagged canonical.
+void each_refusal(const std::vector<Case>& cases, const std::function<void(serie&)>& op, bool flag_kept) {
+  const std::set<int> codes = {1, 2, 3, 4, 5, 6, 7, 11, 12};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie expected = stored(c.in);
+    op(expected);
+    bool completed = false;
+    long k = 0;
+    for (; k < 100000 && !completed; ++k) {
+      serie s = stored(c.in);
+      const std::string before = value(s);
+      Discard sink;
+      std::streambuf* out = std::cout.rdbuf(&sink);
+      int code = -1;
+      fault::seen = 0;
+      fault::refused = k;
+      try {
+        op(s);
+        completed = true;
+      } catch (const mem_limite& x) {
+        code = x.memoire;
+      } catch (const std::bad_alloc&) {
+        code = 0;  // a refused standard allocation, passed through
+      }
+      fault::refused = -1;
+      std::cout.rdbuf(out);
+      ASSERT_EQ(value(s), before) << "refusal " << k << " (code " << code << "): " << fields(s);
+      if (completed) {
+        EXPECT_EQ(s == expected, 1) << fields(s) << " against " << fields(expected);
+        break;
+      }
+      EXPECT_TRUE(code == 0 || codes.count(code) == 1) << "refusal " << k << ": code " << code;
+      if (flag_kept) {
+        EXPECT_EQ(serie_internal::canonise(s), 0) << "refusal " << k;
+      }
+      s.canon();
+      EXPECT_EQ(s == expected, 1) << "after refusal " << k << ": " << fields(s) << " against " << fields(expected);
+    }
+    EXPECT_TRUE(completed);
+  }
+}
+
+const std::vector<Case> kCases = {
+    {"push the pattern past p", {{{5, 1}, {6, 10}}, {{4, 5}}, {1, 1}}},
+    {"fold, halve the period, pull back", {{}, {{0, 0}, {1, 3}, {2, 5}}, {2, 4}}},
+    {"a reduction by 3", {{}, {{0, 0}, {1, 2}, {3, 3}, {4, 5}, {6, 6}, {7, 8}}, {9, 9}}},
+    {"unsorted operands", {{{1, 1}, {0, 0}}, {{3, 2}, {2, 2}}, {5, 5}}},
+    {"a long pattern", long_pattern()},
+    {"vertical monomial, proper period", {{}, {{0, 0}, {3, INF}}, {1, 1}}},
+    {"period (2,0)", {{{0, 0}, {5, 3}}, {{1, 2}}, {2, 0}}},
+    {"period (2,+inf)", {{{0, 0}, {4, 9}}, {{1, 2}}, {2, INF}}},
+    {"period (0,7)", {{{0, 0}, {5, 3}}, {{1, 2}}, {0, 7}}},
+    {"zero q", {{{2, 3}, {0, 0}}, {}, {1, 1}}},
+    {"a zero-valued pattern monomial", {{{0, 0}}, {{INF, 5}}, {1, 1}}},
+};
+
+TEST(CanonStorage, EachRefusedAllocationKeepsTheValue) {
+  each_refusal(kCases, [](serie& s) { s.canon(); }, true);
+}
+
+// A series operation canonicalises its operands in place: a failure inside
+// it leaves them with their values.
+TEST(CanonStorage, AFailedSumKeepsItsOperands) {
+  serie other = stored({{}, {{1, 1}}, {2, 3}});
+  const std::string before = value(other);
+  each_refusal(
+      kCases,
+      [&other, &before](serie& s) {
+        try {
+          serie sum = oplus(s, other);
+        } catch (...) {
+          fault::refused = -1;
+          EXPECT_EQ(value(other), before);
+          throw;
+        }
+        s.canon();
+      },
+      false);
+}
+
+}  // namespace
