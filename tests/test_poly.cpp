@@ -14,26 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "fault_allocation.h"
 #include "internal.h"
 #include "poly.h"
 #include "vars.h"
 
-// Refusal of one chosen allocation: the library obtains its monomial storage
-// and work arrays through the nothrow array form of new; this replacement
-// refuses the allocation numbered `refuse_at` (counting from 0 once armed) and
-// serves every other one from the ordinary array new.
+// Refusal of one chosen allocation: the library obtains its monomial
+// storage and work tables through the nothrow array form of new; once
+// armed, the one numbered `refuse_at` (counting from 0) returns no storage.
 namespace {
 long refuse_at = -1;  // -1: refuse nothing
 long allocations = 0;
 }  // namespace
 
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (refuse_at >= 0 && allocations++ == refuse_at) return nullptr;
-  try {
-    return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
+bool fault::refuse(std::size_t, bool nothrow_array) {
+  return nothrow_array && refuse_at >= 0 && allocations++ == refuse_at;
 }
 
 using namespace kelo;

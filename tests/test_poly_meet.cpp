@@ -16,27 +16,21 @@
 #include <vector>
 
 #include "forms.h"
+#include "fault_allocation.h"
 #include "internal.h"
 #include "poly.h"
 #include "value.h"
 
-// Refusal of one chosen array allocation.  The library obtains all its
-// monomial arrays and work tables through the nothrow array form of new; this
-// replacement refuses the allocation numbered `refused` (counting from 0 once
-// armed) and serves every other one from the ordinary array new, so that each
-// block is still released by the ordinary array delete.
+// Refusal of one chosen allocation: the library obtains its monomial
+// storage and work tables through the nothrow array form of new; once
+// armed, the one numbered `refused` (counting from 0) returns no storage.
 namespace {
 long refused = -1;  // -1: refuse nothing
 long seen = 0;
 }  // namespace
 
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (refused >= 0 && seen++ == refused) return nullptr;
-  try {
-    return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
+bool fault::refuse(std::size_t, bool nothrow_array) {
+  return nothrow_array && refused >= 0 && seen++ == refused;
 }
 
 using namespace kelo;

@@ -13,42 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "fault_allocation.h"
 #include "forms.h"
 #include "internal.h"
 #include "serie.h"
 #include "value.h"
 #include "vars.h"
 
-// Allocation faults.  Every allocation function is replaced: once armed, the
-// allocation numbered `refused` (counting from 0) fails, the throwing forms
-// with std::bad_alloc and the nothrow forms with no storage.  Everything goes
-// through malloc/free, so the sanitizers still see leaks and double frees.
+// Allocation faults: once armed, the allocation numbered `refused` (counting
+// from 0) fails, whatever its form.
 namespace fault {
 long refused = -1;  // -1: disarmed
 long seen = 0;
-bool refuse() { return refused >= 0 && seen++ == refused; }
-void* allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
-[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
+bool refuse(std::size_t, bool) { return refused >= 0 && seen++ == refused; }
 }  // namespace fault
-
-void* operator new(std::size_t size) {
-  void* p = fault::refuse() ? nullptr : fault::allocate(size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return fault::refuse() ? nullptr : fault::allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return fault::refuse() ? nullptr : fault::allocate(size);
-}
-void operator delete(void* p) noexcept { fault::release(p); }
-void operator delete[](void* p) noexcept { fault::release(p); }
-void operator delete(void* p, std::size_t) noexcept { fault::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { fault::release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { fault::release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { fault::release(p); }
 
 using namespace kelo;
 using testforms::fields;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_allocation.h"
 #include "forms.h"
 #include "internal.h"
 #include "profile.h"
@@ -26,45 +27,25 @@
 #include "vars.h"
 
 // ---------------------------------------------------------------------------
-// Allocation faults.  The global allocation functions are replaced for this
-// executable so that a test can make one chosen nothrow array allocation of
+// Allocation faults: a test can make one chosen nothrow array allocation of
 // matrix storage return no storage.  Arrays that are whole blocks of
 // monomials (polynomial storage) are neither failed nor counted, so the
-// count follows the matrix's own row tables and rows.  Everything goes
-// through malloc/free, so the sanitizers still see leaks and double frees.
+// count follows the matrix's own row tables and rows.
 namespace fault {
 int skip = -1;  // -1: disarmed; otherwise matrix allocations to let through before one fails
 bool polynomial_blocks(std::size_t size) {
   return size % (kelo::config::poly_block * sizeof(kelo::gd)) == 0;
 }
-void* allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
-// Out of line, so that the compiler does not pair a free() with the
-// operator new it came from.
-[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
-}  // namespace fault
-
-void* operator new(std::size_t size) {
-  if (void* p = fault::allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return fault::allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (fault::skip >= 0 && !fault::polynomial_blocks(size)) {
-    if (fault::skip == 0) {
-      fault::skip = -1;
-      return nullptr;
-    }
-    --fault::skip;
+bool refuse(std::size_t size, bool nothrow_array) {
+  if (!nothrow_array || skip < 0 || polynomial_blocks(size)) return false;
+  if (skip == 0) {
+    skip = -1;
+    return true;
   }
-  return fault::allocate(size);
+  --skip;
+  return false;
 }
-void operator delete(void* p) noexcept { fault::release(p); }
-void operator delete[](void* p) noexcept { fault::release(p); }
-void operator delete(void* p, std::size_t) noexcept { fault::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { fault::release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { fault::release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { fault::release(p); }
+}  // namespace fault
 
 using namespace kelo;
 namespace kv = kelo::testing;
