@@ -47,18 +47,6 @@ void require_fit(bool fits) {
 // The empty matrix has no rows (every way to build one leaves it 0 x 0).
 bool is_empty(const smatrix& m) { return smatrix_internal::rows(m) == 0; }
 
-// The series of the monomial m as smatrix(const gd&) holds it: p = {epsilon},
-// q = {m}, flagged canonical, with the period of a polynomial series ending
-// in m: (0, +inf) for a vertical monomial (d = +inf, g not -inf), by which
-// the series operations recognise a vertical tail; (0, 0) otherwise, Top
-// included.
-serie series_of(const gd& m) {
-  const bool vertical = m.getd() == plus_infinity && m.getg() != minus_infinity;
-  serie s;
-  serie_internal::set(s, poly(), poly(m), vertical ? gd(0, plus_infinity) : gd(0, 0), 1);
-  return s;
-}
-
 // The first monomial of the stored pattern q of s (epsilon for a pattern
 // without monomial storage, read as the zero polynomial), by value so that
 // it outlives any change to s.
@@ -127,7 +115,8 @@ smatrix::smatrix(poly& P) : row(0), col(0) {
 }
 
 smatrix::smatrix(const gd& m) : row(0), col(0) {
-  const serie s = series_of(m);
+  serie s;
+  s = m;  // p = {epsilon}, q = {m}, flagged canonical; r = (0, +inf) for a vertical m
   const serie* const one[1] = {&s};
   affecte(one, 1, 1);
 }
