@@ -96,22 +96,19 @@ static_assert(std::is_trivially_copyable_v<gd>, "monomial arrays are copied as r
 // ---------------------------------------------------------------------------
 // Details
 
+// The sum of two exponents with the sentinel rules of a product: `first`
+// when either is `first`, else `second` when either is `second`, else the
+// wrapped sum.
+constexpr exponent sentinel_sum(exponent x, exponent y, exponent first, exponent second) {
+  if (x == first || y == first) return first;
+  if (x == second || y == second) return second;
+  return wrap::add(x, y);
+}
+
 // Inline: the products of polynomials form one per pair of monomials.
 constexpr gd otimes(const gd& a, const gd& b) {
-  exponent g, d;
-  if (a.getg() == plus_infinity || b.getg() == plus_infinity)
-    g = plus_infinity;
-  else if (a.getg() == minus_infinity || b.getg() == minus_infinity)
-    g = minus_infinity;
-  else
-    g = wrap::add(a.getg(), b.getg());
-  if (a.getd() == minus_infinity || b.getd() == minus_infinity)
-    d = minus_infinity;
-  else if (a.getd() == plus_infinity || b.getd() == plus_infinity)
-    d = plus_infinity;
-  else
-    d = wrap::add(a.getd(), b.getd());
-  return gd(g, d);
+  return gd(sentinel_sum(a.getg(), b.getg(), plus_infinity, minus_infinity),
+            sentinel_sum(a.getd(), b.getd(), minus_infinity, plus_infinity));
 }
 
 // Thrown by value when storage is missing, or (in some builds) at the copy

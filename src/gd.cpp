@@ -73,15 +73,8 @@ gd Dualfrac(const gd& a, const gd& b) {
 }
 
 gd odot(const gd& a, const gd& b) {
-  exponent d = a.getd() < b.getd() ? a.getd() : b.getd();
-  exponent g;
-  if (a.getg() == pinf || b.getg() == pinf)
-    g = pinf;
-  else if (a.getg() == minf || b.getg() == minf)
-    g = minf;
-  else
-    g = wrap::add(a.getg(), b.getg());
-  return gd(g, d);
+  const exponent d = a.getd() < b.getd() ? a.getd() : b.getd();
+  return gd(sentinel_sum(a.getg(), b.getg(), pinf, minf), d);  // g as in the product
 }
 
 gd fracodotsharp(const gd& a, const gd& b) {

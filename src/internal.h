@@ -41,10 +41,8 @@ struct smatrix_internal {
 };
 
 // A polynomial without monomial storage is read as the zero polynomial by
-// the operations; this returns p itself, or `zero` when p is empty.
-inline poly& nonempty(poly& p, poly& zero) { return p.getn() == 0 ? zero : p; }
-
-// The same with a stand-in that is built only when p is empty, so that an
+// the operations; this returns p itself, or, when p is empty, a zero
+// polynomial built in `zero`.  The stand-in is built only then, so that an
 // operation on ordinary operands allocates nothing for it (a failed
 // allocation of the stand-in throws the zero polynomial's code, 2).
 inline poly& nonempty(poly& p, std::optional<poly>& zero) {
@@ -60,6 +58,13 @@ inline gd* raw_monomials(std::size_t count) {
 }
 inline void release_monomials(gd* p) noexcept { ::operator delete[](p); }
 
+// What an operation does when its work storage cannot be obtained: writes
+// `message` (unless null) and throws mem_limite(code).
+[[noreturn]] inline void no_work_storage(const char* message, int code) {
+  if (message != nullptr) std::cout << message << std::endl;
+  throw mem_limite(code);
+}
+
 struct monomials_release {
   void operator()(gd* p) const noexcept { release_monomials(p); }
 };
@@ -71,10 +76,7 @@ using monomial_buffer = std::unique_ptr<gd[], monomials_release>;
 // (unless null) and throws mem_limite(code).
 inline monomial_buffer work_monomials(std::size_t count, const char* message, int code) {
   monomial_buffer t(raw_monomials(count));
-  if (!t) {
-    if (message != nullptr) std::cout << message << std::endl;
-    throw mem_limite(code);
-  }
+  if (!t) no_work_storage(message, code);
   if (count > 0) t[0] = gd();
   return t;
 }
@@ -86,12 +88,13 @@ inline monomial_buffer work_monomials(std::size_t count, const char* message, in
 template <typename T>
 std::unique_ptr<T[]> work_table(std::size_t count, const char* message, int code) {
   std::unique_ptr<T[]> t(new (std::nothrow) T[count]);
-  if (!t) {
-    if (message != nullptr) std::cout << message << std::endl;
-    throw mem_limite(code);
-  }
+  if (!t) no_work_storage(message, code);
   return t;
 }
+
+// Written by the flat residuations of the odot when the divisor does not
+// dominate the operand (then followed by endl).
+inline constexpr const char* flat_precondition_message = " fracodotflat (p1,p2) needs p2=>p1; it's not the case";
 
 // Variants selected by the build profile (defined only in the builds that use them).
 poly otimes_pairwise(poly& poly1, poly& poly2);  // pairwise-merge product

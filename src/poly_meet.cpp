@@ -308,7 +308,7 @@ poly odot(const poly& poly1, const poly& poly2) {
 // brought to simple form in place.
 poly fracodotsharp(poly& poly1, poly& poly2) {
   poly result(minus_infinity, plus_infinity);
-  poly z1, z2;
+  std::optional<poly> z1, z2;
   poly& num = nonempty(poly1, z1);
   poly& den = nonempty(poly2, z2);
   if (poly_internal::simple(num) != 1) num.simpli();
@@ -346,7 +346,7 @@ poly fracodotflat(poly& poly1, poly& poly2) {
   poly& den = nonempty(poly2, z2);
   const poly X = oplus(num, den);
   if (!(X == den)) {
-    std::cout << " fracodotflat (p1,p2) needs p2=>p1; it's not the case" << std::endl;
+    std::cout << flat_precondition_message << std::endl;
     poly top;
     top.init(minus_infinity, plus_infinity);
     return top;

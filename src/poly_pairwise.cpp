@@ -65,9 +65,7 @@ class tournament {
     const std::size_t need = x.len + y.len;
     const char* message = "poly::otimes(const poly &,const poly &) - 6";
     if (x.level >= 1) {
-      const long long pair = static_cast<long long>(x.len) + static_cast<long long>(y.len);
-      if (config::product_limit != 0 && pair > static_cast<long long>(config::product_limit))
-        stop_at_product_limit();
+      if (config::product_limit != 0 && need > config::product_limit) stop_at_product_limit();
       message = "poly::otimes(const poly &,const poly &) - 7";
     }
     run out;

@@ -413,13 +413,8 @@ void pull_back(poly& p, poly& q, const gd& r) {
   gd* qd = q.getdata();
   const gd* pd = p.getdata();
   auto joined = [&](unsigned int i) -> const gd& { return i < np ? pd[i] : qd[i - np]; };
-  // The monomial product by r, inline where m is finite (r is, here).
-  auto times_r = [&r](const gd& m) {
-    return is_finite(m) ? gd(wrap::add(m.getg(), r.getg()), wrap::add(m.getd(), r.getd())) : otimes(m, r);
-  };
-  auto same = [](const gd& a, const gd& b) { return a.getg() == b.getg() && a.getd() == b.getd(); };
   unsigned int pulls = 0;
-  while (pulls < np && same(joined(np - pulls + nq - 1), times_r(joined(np - pulls - 1)))) ++pulls;
+  while (pulls < np && joined(np - pulls + nq - 1) == otimes(joined(np - pulls - 1), r)) ++pulls;
   if (pulls == 0) return;
   if (pulls < nq) std::copy_backward(qd, qd + (nq - pulls), qd + nq);
   for (unsigned int i = 0; i < std::min(pulls, nq); ++i) qd[i] = pd[np - pulls + i];

@@ -519,15 +519,11 @@ serie odot(serie& s1, serie& s2) {
     // Top on either side gives Top, unless the other operand is the zero
     // series (s2 read in a canonical copy, s2 itself left as stored).
     serie T = make_series(poly(), poly(Top), gd(0, 0), 0);
-    const bool top1 = s1 == T, top2 = s2 == T;
-    if (top1 || top2) {
-      if (top2 && is_zero(s1)) return zero_series();
-      if (!top2) {
-        serie canonical2(s2);
-        canonical2.canon();
-        if (is_zero(canonical2)) return zero_series();
-      }
-      return T;
+    if (s2 == T) return is_zero(s1) ? zero_series() : T;
+    if (s1 == T) {
+      serie canonical2(s2);
+      canonical2.canon();
+      return is_zero(canonical2) ? zero_series() : T;
     }
 
     // One monomial m: its true odot with s2.  Several monomials, for which

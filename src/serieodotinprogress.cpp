@@ -431,7 +431,12 @@ bool series_of_steps(const Steps& s, std::int64_t L, std::int64_t a, std::int64_
   return true;
 }
 
-const char* const kFlatMessage = " fracodotflat (p1,p2) needs p2=>p1; it's not the case";
+// The flat residuation where the divisor does not dominate the operand: the
+// message, and the Top series.
+serie flat_undefined() {
+  std::cout << flat_precondition_message << std::endl;
+  return series_of(poly(Top));
+}
 
 // Where the exact result does not fit the exponent range (its period or its
 // pattern lies past 32 bits): G_x on the levels up to the largest exponent
@@ -452,10 +457,7 @@ serie residuate_cut(serie& num, serie& den, Kind kind, std::int64_t c) {
       push_suffix_min(f, end, v);
     }
   });
-  if (kind == Kind::flat && !dominated) {
-    std::cout << kFlatMessage << std::endl;
-    return series_of(poly(Top));
-  }
+  if (kind == Kind::flat && !dominated) return flat_undefined();
   std::vector<gd> x;
   for (std::size_t i = 0; i < f.size(); ++i) {
     const bool last_step = i + 1 == f.size();
@@ -503,10 +505,7 @@ serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::i
   serie result;
   Steps x;
   if (kind == Kind::flat) {
-    if (!dominated) {
-      std::cout << kFlatMessage << std::endl;
-      return series_of(poly(Top));
-    }
+    if (!dominated) return flat_undefined();
     // In the window the minimum over [d, d + a) is that over the rest of the
     // window and over its start shifted by c (f grows by c per window), and
     // below it the minimum over the levels up to d0, then N(d0).
