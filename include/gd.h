@@ -119,7 +119,9 @@ class mem_limite {
   int memoire;
 };
 
-// Thrown by value for a negative period (code 0) or an index out of range (code 1).
+// Thrown by value for a negative period (code 0), an index out of range
+// (code 1), or a series result whose period, counts or exponents leave the
+// 32-bit range or land on a sentinel (code 2; the operands keep their values).
 class taille_incorrecte {
  public:
   explicit taille_incorrecte(int code) : erreur(code) {}

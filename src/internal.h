@@ -3,7 +3,9 @@
 // library's sources and its tests include it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -91,6 +93,88 @@ std::unique_ptr<T[]> work_table(std::size_t count, const char* message, int code
   if (!t) no_work_storage(message, code);
   return t;
 }
+
+// Exact exponent arithmetic of the series operations.  The series
+// operations never store a wrapped exponent: they compute in 64 bits, and a
+// period, a count or a finite exponent of the series they return that leaves
+// the 32-bit range, or lands on one of the two sentinels, throws
+// taille_incorrecte(2) before any operand or result is changed.  (The
+// operations on monomials and polynomials on their own keep the 32-bit wrap.)
+namespace exact {
+
+inline constexpr std::int64_t lowest = -2147483646;   // minus_infinity + 1
+inline constexpr std::int64_t highest = 2147483646;   // plus_infinity - 1
+
+inline bool storable(std::int64_t v) { return v >= lowest && v <= highest; }
+
+[[noreturn]] inline void out_of_range() { throw taille_incorrecte(2); }
+
+// v as a finite 32-bit exponent or count, or taille_incorrecte(2).
+inline exponent narrow(std::int64_t v) {
+  if (!storable(v)) out_of_range();
+  return static_cast<exponent>(v);
+}
+
+inline bool finite(exponent x) { return x != plus_infinity && x != minus_infinity; }
+
+// The power r^k = (k r.g, k r.d) of a period with finite exponents, k >= 0.
+inline gd power(const gd& r, std::int64_t k) {
+  return gd(narrow(k * static_cast<std::int64_t>(r.getg())), narrow(k * static_cast<std::int64_t>(r.getd())));
+}
+
+// m (x) s, the monomial product with its sentinel rules, where the sum of
+// two finite exponents is exact (taille_incorrecte(2) when not storable).
+inline gd product(const gd& m, const gd& s) {
+  auto part = [](exponent x, exponent y, exponent first, exponent second) -> exponent {
+    if (x == first || y == first) return first;
+    if (x == second || y == second) return second;
+    return narrow(static_cast<std::int64_t>(x) + static_cast<std::int64_t>(y));
+  };
+  return gd(part(m.getg(), s.getg(), plus_infinity, minus_infinity),
+            part(m.getd(), s.getd(), minus_infinity, plus_infinity));
+}
+
+// The least and the largest finite g and finite d of the monomials of P
+// (an empty range when P has none).
+struct finite_span {
+  std::int64_t g_lo = INT64_MAX, g_hi = INT64_MIN, d_lo = INT64_MAX, d_hi = INT64_MIN;
+};
+inline finite_span span_of(const poly& P) {
+  finite_span s;
+  for (unsigned int i = 0; i < P.getn(); ++i) {
+    const gd& m = P.getpol(static_cast<int>(i));
+    if (m.getg() == plus_infinity || m.getd() == minus_infinity) continue;  // of value zero
+    if (finite(m.getg())) {
+      s.g_lo = std::min<std::int64_t>(s.g_lo, m.getg());
+      s.g_hi = std::max<std::int64_t>(s.g_hi, m.getg());
+    }
+    if (finite(m.getd())) {
+      s.d_lo = std::min<std::int64_t>(s.d_lo, m.getd());
+      s.d_hi = std::max<std::int64_t>(s.d_hi, m.getd());
+    }
+  }
+  return s;
+}
+
+// Throws taille_incorrecte(2) unless every sum of a finite exponent of A and
+// one of B (the g with the g, the d with the d) is storable: then the
+// polynomial products A (x) B, and A (x) m for a one-monomial B, compute
+// every finite exponent exactly.
+inline void require_exact_product(const poly& A, const poly& B) {
+  const finite_span a = span_of(A), b = span_of(B);
+  auto check = [](std::int64_t alo, std::int64_t ahi, std::int64_t blo, std::int64_t bhi) {
+    if (alo > ahi || blo > bhi) return;
+    if (!storable(alo + blo) || !storable(ahi + bhi)) out_of_range();
+  };
+  check(a.g_lo, a.g_hi, b.g_lo, b.g_hi);
+  check(a.d_lo, a.d_hi, b.d_lo, b.d_hi);
+}
+inline void require_exact_product(const poly& A, const gd& m) {
+  const poly B(m);
+  require_exact_product(A, B);
+}
+
+}  // namespace exact
 
 // Written by the flat residuations of the odot when the divisor does not
 // dominate the operand (then followed by endl).
