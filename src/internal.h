@@ -134,6 +134,19 @@ inline gd product(const gd& m, const gd& s) {
             part(m.getd(), s.getd(), minus_infinity, plus_infinity));
 }
 
+// The least common multiple of two positive periods' exponents, exact
+// (taille_incorrecte(2) when it is not storable).
+inline exponent lcm(exponent a, exponent b) {
+  std::int64_t x = a, y = b;
+  while (y > 0) {
+    const std::int64_t t = x % y;
+    x = y;
+    y = t;
+  }
+  if (x == 0) return 0;
+  return narrow((std::int64_t{a} / x) * std::int64_t{b});
+}
+
 // The least and the largest finite g and finite d of the monomials of P
 // (an empty range when P has none).
 struct finite_span {
