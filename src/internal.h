@@ -193,6 +193,12 @@ inline void require_exact_product(const poly& A, const gd& m) {
 // dominate the operand (then followed by endl).
 inline constexpr const char* flat_precondition_message = " fracodotflat (p1,p2) needs p2=>p1; it's not the case";
 
+// The copy limit of the build for a copy of n monomials into a new
+// polynomial: stops the process or throws as poly::affecte does there (and
+// mem_limite(1) for more monomials than a polynomial can count); returns
+// when the copy may be made.
+void require_within_copy_limit(std::uint64_t n);
+
 // Variants selected by the build profile (defined only in the builds that use them).
 poly otimes_pairwise(poly& poly1, poly& poly2);  // pairwise-merge product
 serie star_earlier(poly P);                      // earlier star of a polynomial

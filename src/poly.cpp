@@ -56,6 +56,23 @@ bool order_nearly_sorted(gd* t, unsigned int n) {
 
 }  // namespace
 
+void require_within_copy_limit(std::uint64_t n) {
+  if (forcage == 0) {
+    if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit) {
+      if (n > config::copy_limit) stop_at_copy_limit(config::copy_limit);
+    } else {
+      const std::uint64_t nbb = n / config::poly_block + 1;
+      if (nbb > 1 && nbb > config::copy_limit_blocks) {
+        if constexpr (config::copy_limit_kind == config::CopyLimit::blocks_exit)
+          stop_at_copy_limit(static_cast<unsigned int>(nbb * config::poly_block));
+        else
+          throw mem_limite(0);
+      }
+    }
+  }
+  if (n > 0xffffffffu) throw mem_limite(1);  // more than a polynomial can count
+}
+
 // ---------------------------------------------------------------------------
 // poly: construction, copy, destruction
 

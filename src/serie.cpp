@@ -167,13 +167,21 @@ int serie::operator==(const serie& s) const {
 //
 // canon() leaves the series as it was in value when anything it calls throws:
 // it changes p and q in place only where the value of the series stays the
-// same (their simple forms, the pruning of q, dropping the monomials of p
-// that q absorbs), builds every other result aside and installs it with
-// poly::swap once nothing more can throw.  The steps that the work of a loop
-// can give at once are computed directly, each with the result of the loop;
-// where that loop's copies would meet the build's copy limit, or where the
-// exponents leave the range in which the direct result is exact, the loop
-// itself runs.
+// same (their simple forms, the pruning of q), builds every other result
+// aside and installs it with poly::swap once nothing more can throw.
+//
+// The general case (a proper period) works on exact 64-bit exponents and
+// never builds a monomial that the result does not hold.  The monomials of
+// the value that no other absorbs form one staircase S, periodic from some
+// monomial on.  Its periodic part is the pattern folded into one period and
+// reduced to its least period; the merge of the transient with the copies
+// of the pattern is followed in runs, jumping over the copies that are
+// absorbed, so that S is known as a list of monomials and of runs of the
+// periodic staircase.  The canonical form is S cut where its periodic part
+// begins: what comes before is the transient, the next period the pattern.
+// This is what folding, reducing, pushing the pattern past the transient and
+// pulling it back reach, without the copies those steps make.  A result
+// whose exponents leave the 32-bit range throws taille_incorrecte(2).
 
 namespace {
 
@@ -182,7 +190,6 @@ namespace {
 inline poly no_poly() { return poly(0u, nullptr); }
 
 inline bool is_finite(exponent x) { return x != plus_infinity && x != minus_infinity; }
-inline bool is_finite(const gd& m) { return is_finite(m.getg()) && is_finite(m.getd()); }
 
 // True when P, flagged simple, holds a monomial that its simple form would
 // change: one of value zero (d = -inf or g = +inf) or one with g = -inf,
@@ -207,46 +214,23 @@ void read_in_simple_form(poly& P) {
 }
 
 // True when P is a staircase of finite monomials (g and d strictly
-// increasing), on which the direct computations below are exact.
+// increasing).
 bool finite_staircase(const poly& P) {
   const gd* m = &first(P);
   for (unsigned int i = 0; i < P.getn(); ++i) {
-    if (!is_finite(m[i])) return false;
+    if (!is_finite(m[i].getg()) || !is_finite(m[i].getd())) return false;
     if (i > 0 && !(m[i - 1].getg() < m[i].getg() && m[i - 1].getd() < m[i].getd())) return false;
   }
   return true;
 }
 
-// True when copying n monomials into a polynomial of one block meets the
-// build's copy limit (the stop or the throw of poly::affecte).
-bool copy_meets_limit(std::uint64_t n) {
-  if (forcage != 0 || n == 0) return false;
-  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit)
-    return n > config::copy_limit;
-  else
-    return n / config::poly_block + 1 > config::copy_limit_blocks;
+inline std::int64_t floor_div(std::int64_t x, std::int64_t y) {
+  const std::int64_t t = x / y;
+  return (x % y < 0) ? t - 1 : t;
 }
 
-// The work arrays that stand for monomials which the loop appended one at a
-// time report a missing storage as that growth did.
-const char* const add_message = "poly::add(const gd &)";
-
-// The monomial m shifted by k periods, on exponents known to stay finite.
-inline gd shifted(const gd& m, std::int64_t k, const gd& r) {
-  return gd(static_cast<exponent>(wide(m.getg()) + k * wide(r.getg())),
-            static_cast<exponent>(wide(m.getd()) + k * wide(r.getd())));
-}
-
-// True when q[last] shifted by k periods stays finite in 32 bits.
-bool shift_stays_finite(const poly& q, std::int64_t k, const gd& r) {
-  const gd& ql = last(q);
-  const std::int64_t room_g = wide(plus_infinity) - 1 - wide(ql.getg());
-  const std::int64_t room_d = wide(plus_infinity) - 1 - wide(ql.getd());
-  return k >= 0 && room_g >= 0 && room_d >= 0 && k <= room_g / wide(r.getg()) && k <= room_d / wide(r.getd());
-}
-
-// Step A as the loop states it: q[j] goes when some q[i], i < j, absorbs it
-// through k = (q[j].g - q[i].g) / r.g >= 1 periods.
+// Pruning of q by its own period: q[j] goes when some q[i], i < j, absorbs
+// it through k = (q[j].g - q[i].g) / r.g >= 1 periods.
 void prune_pairwise(poly& q, const gd& r) {
   for (int j = static_cast<int>(q.getn()) - 1; j >= 1; --j) {
     int i = 0;
@@ -265,14 +249,9 @@ void prune_pairwise(poly& q, const gd& r) {
   }
 }
 
-inline std::int64_t floor_div(std::int64_t x, std::int64_t y) {
-  const std::int64_t t = x / y;
-  return (x % y < 0) ? t - 1 : t;
-}
-
-// Step A on a finite staircase, in O(n log n), keeping the same monomials:
-// the loop removes q[j] exactly when some q[i], i < j, absorbs it, the
-// removed ones included.  With g = a r.g + b (0 <= b < r.g), the periods
+// The same pruning on a finite staircase, in O(n log n), keeping the same
+// monomials: the loop removes q[j] exactly when some q[i], i < j, absorbs it,
+// the removed ones included.  With g = a r.g + b (0 <= b < r.g), the periods
 // from q[i] to q[j] are k = a_j - a_i when b_i <= b_j and a_j - a_i - 1
 // otherwise, and a_i <= a_j - 1 already puts i before j.  So q[j] goes when
 // w = d - a r.d of some i reaches d_j - a_j r.d among those with b_i <= b_j
@@ -318,107 +297,388 @@ void prune_staircase(poly& q, const gd& r) {
   for (unsigned int i = kept; i < n; ++i) q.pop();
 }
 
-// Patterns up to this many monomials are pruned by the loop itself.
+// Patterns up to this many monomials are pruned by the pairwise loop.
 constexpr unsigned int prune_direct_from = 32;
 
-// The common divisors of r.g and r.d above 1, largest first: the values of
-// `indice` for which step C builds `etendu` (the others it only passes).
-std::vector<exponent> common_divisors(const gd& r) {
-  const exponent g = std::gcd(r.getg(), r.getd());
-  std::vector<exponent> small, large;
-  for (exponent t = 1; t <= g / t; ++t) {
+// The common divisors of r.g and r.d above 1, largest first: the factors by
+// which the period may be reduced.
+std::vector<std::int64_t> common_divisors(std::int64_t rg, std::int64_t rd) {
+  const std::int64_t g = std::gcd(rg, rd);
+  std::vector<std::int64_t> small, large;
+  for (std::int64_t t = 1; t <= g / t; ++t) {
     if (g % t != 0) continue;
     if (t > 1) small.push_back(t);
     if (g / t != t) large.push_back(g / t);
   }
-  std::vector<exponent> all(large.begin(), large.end());  // descending
+  std::vector<std::int64_t> all(large.begin(), large.end());  // descending
   for (auto it = small.rbegin(); it != small.rend(); ++it) all.push_back(*it);
   return all;
 }
 
-// The count of `nouveau` in step C: q[0], then q[i] for i = 1, 2, ... while
-// i < q's count - 1 and q[i] lies within (nu, tau) of q[0].
-unsigned int window_count(const poly& q, exponent nu, exponent tau) {
-  const gd q0 = first(q);
-  unsigned int i = 1;
-  while (i < q.getn() - 1 && wide(at(q, i).getg()) - wide(q0.getg()) < nu &&
-         wide(at(q, i).getd()) - wide(q0.getd()) < tau)
-    ++i;
-  return i;
+// A monomial with exact exponents.
+struct wide_gd {
+  std::int64_t g, d;
+  bool operator==(const wide_gd& o) const { return g == o.g && d == o.d; }
+};
+
+inline wide_gd widen(const gd& m) { return {m.getg(), m.getd()}; }
+inline wide_gd plus(const wide_gd& m, std::int64_t k, const wide_gd& step) {
+  return {m.g + k * step.g, m.d + k * step.d};
+}
+// The sort order: g ascending, then d descending.
+inline bool sorts_before(const wide_gd& a, const wide_gd& b) { return a.g < b.g || (a.g == b.g && a.d > b.d); }
+
+std::vector<wide_gd> widen_all(const poly& P) {
+  std::vector<wide_gd> v(P.getn());
+  for (unsigned int i = 0; i < P.getn(); ++i) v[i] = widen(at(P, i));
+  return v;
 }
 
-// The first m monomials of q, flagged simple.
-poly window_of(const poly& q, unsigned int m) {
-  poly nouveau(first(q));
-  for (unsigned int i = 1; i < m; ++i) nouveau.add(at(q, i));
-  nouveau.setsimple();
-  return nouveau;
+// The staircase of v (sorted, then each monomial kept when its d exceeds the
+// last kept one): its simple form.
+void to_staircase(std::vector<wide_gd>& v) {
+  std::sort(v.begin(), v.end(), sorts_before);
+  std::size_t k = 0;
+  for (std::size_t i = 1; i < v.size(); ++i)
+    if (v[i].d > v[k].d) v[++k] = v[i];
+  v.resize(v.empty() ? 0 : k + 1);
 }
 
-// Step C's test by its merges: `etendu`, the sum of the `indice` shifted
-// copies of `nouveau`, holds as many monomials as q and equals q from the
-// count of `nouveau` on.
-bool repeats_by_merges(poly& q, poly& nouveau, exponent indice, exponent nu, exponent tau) {
-  poly etendu(nouveau);
-  for (exponent i = 1; i <= indice - 1; ++i) {
-    poly copy = otimes(nouveau, gd(wrap::mul(nu, i), wrap::mul(tau, i)));
-    etendu = oplus(etendu, copy);
+// The periodic staircase E(t) = pattern[t mod n] (x) step^floor(t / n), for
+// every integer t; E(0) is the first monomial of the pattern.  The pattern
+// fits in one period, so E is increasing in g and in d.
+struct periodic_staircase {
+  std::vector<wide_gd> pattern;
+  wide_gd step;
+
+  wide_gd at(std::int64_t t) const {
+    const std::int64_t n = static_cast<std::int64_t>(pattern.size());
+    const std::int64_t k = floor_div(t, n);
+    return plus(pattern[static_cast<std::size_t>(t - k * n)], k, step);
   }
-  bool egaux = etendu.getn() == q.getn();
-  for (unsigned int i = nouveau.getn(); egaux && i < q.getn(); ++i)
-    if (at(etendu, i) != at(q, i)) egaux = false;
-  return egaux;
-}
-
-// The same test computed directly, for a finite staircase q whose first
-// period from q[0] stays finite: the copies of the window lie in successive
-// disjoint windows, so `etendu` is their concatenation, indice * m monomials.
-bool repeats_directly(const poly& q, unsigned int m, exponent indice, exponent nu, exponent tau) {
-  if (std::uint64_t{q.getn()} != std::uint64_t{m} * static_cast<std::uint64_t>(indice)) return false;
-  const gd step(nu, tau);
-  for (unsigned int j = m; j < q.getn(); ++j)
-    if (at(q, j) != shifted(at(q, j % m), j / m, step)) return false;
-  return true;
-}
-
-// Step D's test: some monomial of q absorbs x (x <= q[j] in the dioid order).
-// On a finite staircase q, the candidate is the last q[j] with q[j].g <= x.g.
-bool absorbed_by(const gd& x, const poly& q, bool staircase) {
-  if (!staircase || !is_finite(x)) {
-    for (unsigned int j = 0; j < q.getn(); ++j)
-      if (x <= at(q, j)) return true;
-    return false;
+  // The largest t' >= t for which holds(E(t')), given holds(E(t)) and that
+  // `holds` is true up to some index and false from there on.
+  template <typename Pred>
+  std::int64_t last_holding(std::int64_t t, Pred holds) const {
+    std::int64_t lo = t, reach = 1;
+    while (holds(at(lo + reach))) {
+      lo += reach;
+      reach *= 2;
+    }
+    std::int64_t hi = lo + reach;  // fails
+    while (hi - lo > 1) {
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      (holds(at(mid)) ? lo : hi) = mid;
+    }
+    return lo;
   }
-  const gd* begin = &at(q, 0);
-  const gd* end = begin + q.getn();
-  const gd* after = std::upper_bound(begin, end, x.getg(), [](exponent g, const gd& m) { return g < m.getg(); });
-  return after != begin && x.getd() <= (after - 1)->getd();
-}
+};
 
-// The number of passes of step E: the least k >= 0 for which x.g and x.d
-// are both below those of q[0] shifted by k periods.
-std::int64_t passes_past(const gd& x, const gd& q0, const gd& r) {
-  auto count = [](std::int64_t xv, std::int64_t qv, std::int64_t rv) -> std::int64_t {
-    return xv >= qv ? (xv - qv) / rv + 1 : 0;
+// The staircase of the union of: a sorted staircase `fixed`; progressions
+// base (x) step^k, 0 <= k < count; and, when given, the periodic staircase E
+// from E(0) on.  Only monomials with g < g_limit are taken.  The merge
+// visits the monomials in the sort order and keeps each whose d exceeds
+// every d before it; a source whose next monomial is absorbed jumps at once
+// to its first monomial that is not, so absorbed copies are never visited
+// one by one, and the monomials of E kept in a row are recorded as one run.
+class staircase_merge {
+ public:
+  struct progression {
+    wide_gd base;
+    std::int64_t count;
   };
-  return std::max(count(x.getg(), q0.getg(), r.getg()), count(x.getd(), q0.getd(), r.getd()));
+  struct item {  // one kept monomial m, or the run E(t0), ..., E(t1)
+    bool run;
+    wide_gd m;
+    std::int64_t t0, t1;
+  };
+
+  staircase_merge(const std::vector<wide_gd>& fixed, const std::vector<progression>& progressions,
+                  const wide_gd& step, const periodic_staircase* E, std::int64_t g_limit)
+      : fixed_(fixed), progressions_(progressions), step_(step), E_(E), g_limit_(g_limit) {}
+
+  // Runs the merge.  Afterwards items() is the staircase before E(tail()),
+  // from which on it is E itself (when E is given).
+  void run() {
+    if (!fixed_.empty()) offer({fixed_[0], fixed_source, 0});
+    for (std::size_t i = 0; i < progressions_.size(); ++i)
+      if (progressions_[i].count > 0) offer({progressions_[i].base, static_cast<int>(i), 0});
+    if (E_ != nullptr) offer({E_->at(0), periodic_source, 0});
+    while (!heap_.empty()) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      const head h = heap_.back();
+      heap_.pop_back();
+      if (h.source == periodic_source)
+        take_periodic(h);
+      else if (h.source == fixed_source)
+        take_fixed(h);
+      else
+        take_progression(h);
+    }
+  }
+
+  const std::vector<item>& items() const { return items_; }
+  std::int64_t tail() const { return tail_; }
+
+ private:
+  static constexpr int fixed_source = -1;
+  static constexpr int periodic_source = -2;
+
+  struct head {
+    wide_gd m;
+    int source;
+    std::int64_t index;
+  };
+  static bool later(const head& a, const head& b) { return sorts_before(b.m, a.m); }
+
+  void offer(const head& h) {
+    if (h.m.g >= g_limit_) return;
+    heap_.push_back(h);
+    std::push_heap(heap_.begin(), heap_.end(), later);
+  }
+  void keep(const wide_gd& m) {
+    items_.push_back({false, m, 0, 0});
+    top_ = m.d;
+  }
+
+  void take_fixed(const head& h) {
+    if (h.m.d > top_) keep(h.m);
+    const std::size_t next = static_cast<std::size_t>(h.index) + 1;
+    if (next < fixed_.size()) offer({fixed_[next], fixed_source, static_cast<std::int64_t>(next)});
+  }
+
+  void take_progression(const head& h) {
+    const progression& pr = progressions_[static_cast<std::size_t>(h.source)];
+    std::int64_t k = h.index;
+    if (h.m.d > top_) {
+      keep(h.m);
+      ++k;
+    } else {
+      k = floor_div(top_ - pr.base.d, step_.d) + 1;  // the first copy above every d so far
+    }
+    if (k < pr.count) offer({plus(pr.base, k, step_), h.source, k});
+  }
+
+  void take_periodic(const head& h) {
+    const std::int64_t t = h.index;
+    if (h.m.d <= top_) {
+      const std::int64_t top = top_;
+      const std::int64_t next = E_->last_holding(t, [top](const wide_gd& m) { return m.d <= top; }) + 1;
+      offer({E_->at(next), periodic_source, next});
+      return;
+    }
+    if (heap_.empty()) {
+      tail_ = t;
+      return;
+    }
+    const wide_gd other = heap_.front().m;
+    std::int64_t last = t;
+    if (sorts_before(h.m, other))
+      last = E_->last_holding(t, [other](const wide_gd& m) { return sorts_before(m, other); });
+    items_.push_back({true, {}, t, last});
+    top_ = E_->at(last).d;
+    offer({E_->at(last + 1), periodic_source, last + 1});
+  }
+
+  const std::vector<wide_gd>& fixed_;
+  const std::vector<progression>& progressions_;
+  wide_gd step_;
+  const periodic_staircase* E_;
+  std::int64_t g_limit_;
+  std::vector<head> heap_;
+  std::vector<item> items_;
+  std::int64_t top_ = INT64_MIN;  // the largest d kept so far
+  std::int64_t tail_ = 0;
+};
+
+// The number of monomials that items[0, end) stand for.
+std::uint64_t monomial_count(const std::vector<staircase_merge::item>& items, std::size_t end,
+                             const periodic_staircase* E) {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < end; ++i)
+    n += items[i].run && E != nullptr ? static_cast<std::uint64_t>(items[i].t1 - items[i].t0 + 1) : 1;
+  return n;
 }
 
-// Step F computed at once: the pulls while q's last monomial is p's last
-// times r, counted on p followed by q, then applied in place (no storage is
-// obtained, nothing throws).
-void pull_back(poly& p, poly& q, const gd& r) {
-  const unsigned int nq = q.getn();
-  const unsigned int np = is_zero_poly(p) ? 0 : p.getn();
-  gd* qd = q.getdata();
-  const gd* pd = p.getdata();
-  auto joined = [&](unsigned int i) -> const gd& { return i < np ? pd[i] : qd[i - np]; };
-  unsigned int pulls = 0;
-  while (pulls < np && joined(np - pulls + nq - 1) == otimes(joined(np - pulls - 1), r)) ++pulls;
-  if (pulls == 0) return;
-  if (pulls < nq) std::copy_backward(qd, qd + (nq - pulls), qd + nq);
-  for (unsigned int i = 0; i < std::min(pulls, nq); ++i) qd[i] = pd[np - pulls + i];
-  for (unsigned int i = 0; i < pulls; ++i) p.pop();
+// Calls f on each monomial of items[0, end) in order.
+template <typename F>
+void each_monomial(const std::vector<staircase_merge::item>& items, std::size_t end, const periodic_staircase* E,
+                   F f) {
+  for (std::size_t i = 0; i < end; ++i) {
+    if (!items[i].run) {
+      f(items[i].m);
+      continue;
+    }
+    for (std::int64_t t = items[i].t0; t <= items[i].t1; ++t) f(E->at(t));
+  }
+}
+
+// Throws taille_incorrecte(2) unless every monomial of items[0, end) has
+// storable exponents (a run is monotone: its two ends suffice).
+void require_storable(const std::vector<staircase_merge::item>& items, std::size_t end,
+                      const periodic_staircase* E) {
+  auto check = [](const wide_gd& m) {
+    if (!exact::storable(m.g) || !exact::storable(m.d)) exact::out_of_range();
+  };
+  for (std::size_t i = 0; i < end; ++i) {
+    if (!items[i].run) {
+      check(items[i].m);
+    } else {
+      check(E->at(items[i].t0));
+      check(E->at(items[i].t1));
+    }
+  }
+}
+
+// A new polynomial holding `count` monomials written by fill(gd*), flagged
+// simple, under the build's copy limit.  The zero polynomial when count is 0.
+template <typename Fill>
+poly built_poly(std::uint64_t count, Fill fill) {
+  poly P;
+  if (count == 0) return P;
+  require_within_copy_limit(count);
+  monomial_buffer w(raw_monomials(static_cast<std::size_t>(count)));
+  if (!w) throw mem_limite(12);
+  fill(w.get());
+  P.affecte(static_cast<unsigned int>(count), w.get(), 1);
+  return P;
+}
+
+// The pattern q, pruned and in simple form (a finite staircase), folded into
+// one period: each q[i] before the last is pushed by whole periods into the
+// window [q[j].g, q[j].g + r.g) of the last monomial q[j].  The copies that
+// the pushes pass over, q[i] (x) r^k for k <= c_i, are returned as
+// progressions; the window, in simple form, is one period of the periodic
+// part.  A pattern that already fits in one period is its own window.
+std::vector<wide_gd> fold(const poly& q, const gd& r, std::vector<staircase_merge::progression>& passed) {
+  std::vector<wide_gd> v = widen_all(q);
+  const wide_gd step = widen(r);
+  const wide_gd qj = v.back(), q0 = v.front();
+  if (qj.g - q0.g < step.g && qj.d - q0.d < step.d) return v;
+  std::vector<wide_gd> window;
+  window.reserve(v.size());
+  window.push_back(qj);
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    const std::int64_t c = (qj.g - v[i].g - 1) / step.g;
+    passed.push_back({v[i], c + 1});
+    window.push_back(plus(v[i], c + 1, step));
+  }
+  to_staircase(window);
+  return window;
+}
+
+// Reduces the period R of the periodic part whose first period is `window`
+// to the least one that still repeats it: for a common divisor k of R.g and
+// R.d (largest first), the window must be k copies of its first
+// (R.g / k, R.d / k) window, each shifted by that much from the one before.
+// Returns the periodic staircase of the reduced pattern.
+periodic_staircase least_period(std::vector<wide_gd> window, wide_gd R) {
+  std::vector<std::int64_t> candidates = common_divisors(R.g, R.d);
+  std::size_t c = 0;
+  while (c < candidates.size() && window.size() > 1) {
+    const std::int64_t k = candidates[c];
+    const wide_gd part{R.g / k, R.d / k};
+    const std::size_t n = window.size();
+    // The monomials of the first part: window[0], then those within `part`
+    // of it (the last monomial never counts).
+    std::size_t m = 1;
+    while (m < n - 1 && window[m].g - window[0].g < part.g && window[m].d - window[0].d < part.d) ++m;
+    bool repeats = static_cast<std::uint64_t>(n) == static_cast<std::uint64_t>(m) * static_cast<std::uint64_t>(k);
+    for (std::size_t j = m; repeats && j < n; ++j)
+      repeats = window[j] == plus(window[j % m], static_cast<std::int64_t>(j / m), part);
+    if (repeats) {
+      window.resize(m);
+      R = part;
+      candidates = common_divisors(R.g, R.d);
+      c = 0;
+    } else {
+      ++c;
+    }
+  }
+  return {std::move(window), R};
+}
+
+// The series p + q.r* in canonical form, for p the zero polynomial or a
+// finite staircase, q a finite staircase and r a proper period: the results
+// are built in np, nq and R; p and q are only read (q has been pruned).
+void canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly& nq, gd& R) {
+  std::vector<staircase_merge::progression> passed;
+  const periodic_staircase E = least_period(fold(q, r, passed), widen(r));
+  const std::vector<wide_gd> fixed = is_zero_poly(p) ? std::vector<wide_gd>() : widen_all(p);
+
+  staircase_merge merge(fixed, passed, widen(r), &E, INT64_MAX);
+  merge.run();
+  const std::vector<staircase_merge::item>& items = merge.items();
+
+  // The periodic part reaches back over every run and monomial that
+  // continues E backwards without a gap.
+  std::int64_t start = merge.tail();
+  std::size_t end = items.size();
+  while (end > 0) {
+    const staircase_merge::item& it = items[end - 1];
+    if (it.run && it.t1 == start - 1) {
+      start = it.t0;
+    } else if (!it.run && it.m == E.at(start - 1)) {
+      --start;
+    } else {
+      break;
+    }
+    --end;
+  }
+
+  const std::size_t n = E.pattern.size();
+  require_storable(items, end, &E);
+  for (std::size_t i = 0; i < n; ++i) {
+    const wide_gd m = E.at(start + static_cast<std::int64_t>(i));
+    if (!exact::storable(m.g) || !exact::storable(m.d)) exact::out_of_range();
+  }
+
+  poly transient = built_poly(monomial_count(items, end, &E), [&](gd* w) {
+    each_monomial(items, end, &E, [&w](const wide_gd& m) {
+      *w++ = gd(static_cast<exponent>(m.g), static_cast<exponent>(m.d));
+    });
+  });
+  poly pattern = built_poly(n, [&](gd* w) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const wide_gd m = E.at(start + static_cast<std::int64_t>(i));
+      w[i] = gd(static_cast<exponent>(m.g), static_cast<exponent>(m.d));
+    }
+  });
+  np.swap(transient);
+  nq.swap(pattern);
+  R = gd(static_cast<exponent>(E.step.g), static_cast<exponent>(E.step.d));
+}
+
+// The vertical tail of p + q.r* where p or q ends with a vertical monomial
+// and r is proper: the staircase of p, q and the copies q (x) r^k below the
+// least g at which the value turns vertical, then that vertical monomial.
+// The copies that the sum absorbs are jumped over, never built.
+poly vertical_sum(const poly& p, const poly& q, const gd& r) {
+  exponent start = plus_infinity;
+  if (last(p).getd() == plus_infinity) start = last(p).getg();
+  if (last(q).getd() == plus_infinity && last(q).getg() < start) start = last(q).getg();
+  std::vector<wide_gd> fixed;
+  std::vector<staircase_merge::progression> copies;
+  if (!is_zero_poly(p))
+    for (unsigned int i = 0; i < p.getn(); ++i)
+      if (at(p, i).getd() != plus_infinity) fixed.push_back(widen(at(p, i)));
+  const wide_gd step = widen(r);
+  for (unsigned int i = 0; i < q.getn(); ++i) {
+    const gd& m = at(q, i);
+    if (m.getd() == plus_infinity || m.getg() >= start) continue;
+    copies.push_back({widen(m), (wide(start) - 1 - wide(m.getg())) / step.g + 1});
+  }
+  staircase_merge merge(fixed, copies, step, nullptr, start);
+  merge.run();
+  const std::vector<staircase_merge::item>& items = merge.items();
+  require_storable(items, items.size(), nullptr);
+  const std::uint64_t count = items.size() + 1;
+  return built_poly(count, [&](gd* w) {
+    each_monomial(items, items.size(), nullptr, [&w](const wide_gd& m) {
+      *w++ = gd(static_cast<exponent>(m.g), static_cast<exponent>(m.d));
+    });
+    *w = gd(start, plus_infinity);
+  });
 }
 
 }  // namespace
@@ -456,34 +716,30 @@ void serie::canon() {
   // A vertical monomial in p or q: the value ends in a vertical tail.
   if (last(q).getd() == plus_infinity || last(p).getd() == plus_infinity) {
     const bool period_is_unit = r.getd() == 0 || r.getg() == plus_infinity;
-    poly sum = oplus(p, q);
-    if (!period_is_unit) {
+    poly sum = no_poly();
+    if (period_is_unit) {
+      poly s = oplus(p, q);
+      sum.swap(s);
+    } else if (r.getg() > 0 && r.getd() != plus_infinity) {
+      // A proper period: the copies q.r^k that begin before the vertical
+      // contribute their monomials below it.
+      poly s = vertical_sum(p, q, r);
+      sum.swap(s);
+    } else {
       // The least g at which the true value turns vertical: that of p and
       // q themselves, or that which the period makes.  A period (g > 0, +inf)
       // makes q[0].r vertical; a period (0, d > 0) makes q[0] itself vertical.
-      exponent start = last(sum).getd() == plus_infinity ? last(sum).getg() : plus_infinity;
-      const bool proper = r.getg() > 0 && r.getd() != plus_infinity;
-      if (r.getg() == 0) {
-        if (first(q).getg() < start) start = first(q).getg();
-      } else if (!proper) {
-        const exponent g = otimes(first(q), r).getg();
-        if (g < start) start = g;
-      } else {
-        // The copies q.r^k that begin before the vertical contribute their
-        // monomials below it.  The start of each copy is followed exactly,
-        // in 64 bits, so the loop ends even where the exponents wrap around.
-        poly copy = otimes(q, r);
-        for (std::int64_t g = wide(first(q).getg()) + wide(r.getg()); g < wide(start); g += wide(r.getg())) {
-          sum = oplus(sum, copy);
-          copy = otimes(copy, r);
-        }
-      }
+      poly s = oplus(p, q);
+      exponent start = last(s).getd() == plus_infinity ? last(s).getg() : plus_infinity;
+      const exponent g = r.getg() == 0 ? first(q).getg() : exact::product(first(q), r).getg();
+      if (g < start) start = g;
       poly tail_poly(start, plus_infinity);
-      sum = oplus(sum, tail_poly);
+      poly cut = oplus(s, tail_poly);
+      sum.swap(cut);
     }
+    q = last(sum);
+    sum.pop();
     p.swap(sum);
-    q = last(p);
-    p.pop();
     r = gd(0, plus_infinity);
     canonise = 1;
     return;
@@ -492,9 +748,9 @@ void serie::canon() {
   // r* = e: the polynomial p + q.
   if (r.getg() == plus_infinity || r.getd() == 0) {
     poly sum = oplus(p, q);
+    q = last(sum);
+    sum.pop();
     p.swap(sum);
-    q = last(p);
-    p.pop();
     r = gd(0, 0);
     canonise = 1;
     return;
@@ -503,8 +759,7 @@ void serie::canon() {
   // Every copy of q beyond the first is vertical, from q[0].r on.
   if (r.getg() > 0 && r.getd() == plus_infinity) {
     poly sum = oplus(p, q);
-    poly head(first(q));
-    poly tail = otimes(head, r);
+    poly tail(exact::product(first(q), r));
     if (last(sum).getg() >= first(tail).getg()) {
       poly cut = oplus(sum, tail);
       cut.pop();
@@ -529,186 +784,20 @@ void serie::canon() {
     return;
   }
 
-  // General case: 0 < r.g < +inf and 0 < r.d < +inf.  Differences of
-  // exponents and the counts derived from them are taken in 64 bits, so the
-  // buffer sizes below always cover what the fold writes.  cp and cq are the
-  // transient and the pattern as far as the steps have got: p and q
-  // themselves, or the results np and nq built aside; R is the period.
-  poly np = no_poly(), nq = no_poly();
-  poly* cp = &p;
-  poly* cq = &q;
-  gd R = r;
-
-  // Prune q by its own period: q[j] goes when some q[i].r^k absorbs it.
-  // This keeps the value, so it is done on q in place.
+  // General case: 0 < r.g < +inf and 0 < r.d < +inf.  Pruning q by its own
+  // period keeps the value, so it is done on q in place.
   if (q.getn() >= prune_direct_from && finite_staircase(q))
-    prune_staircase(q, R);
+    prune_staircase(q, r);
   else
-    prune_pairwise(q, R);
+    prune_pairwise(q, r);
 
-  // Fold the pattern into one period: each q[i] before the last is pushed
-  // by whole periods into the window [q[j].g, q[j].g + r.g); the copies it
-  // passes over go to the transient, the first copy inside to the pattern.
-  {
-    const unsigned int count = q.getn();
-    const unsigned int j = count - 1;
-    const gd qj = at(q, j);
-    const gd q0 = first(q);
-    if (wide(qj.getg()) - wide(q0.getg()) >= wide(R.getg()) ||
-        wide(qj.getd()) - wide(q0.getd()) >= wide(R.getd())) {
-      std::unique_ptr<gd[]> periodique(new (std::nothrow) gd[count]);
-      if (!periodique) throw mem_limite(11);
-      periodique[0] = qj;
-      const std::int64_t nb_max = (wide(qj.getg()) - wide(q0.getg())) / wide(R.getg()) + 1;
-      const std::int64_t size = std::int64_t{count} * nb_max;
-      std::unique_ptr<gd[]> transitoire(new (std::nothrow) gd[static_cast<std::size_t>(size)]);
-      if (!transitoire) throw mem_limite(12);
-      std::int64_t k = 0;
-      for (unsigned int i = 0; i < j; ++i) {
-        transitoire[k] = at(q, i);
-        const std::int64_t nbcoups = (wide(qj.getg()) - wide(at(q, i).getg()) - 1) / wide(R.getg());
-        for (std::int64_t n = 1; n <= nbcoups; ++n) transitoire[k + n] = otimes(transitoire[k + n - 1], R);
-        k += nbcoups;
-        periodique[i + 1] = otimes(transitoire[k], R);
-        ++k;
-      }
-      // Sorted here, then loaded with init mode 2: the simple form that init
-      // mode 0 reaches (the sort order fixes the array, so any sort does).
-      std::sort(transitoire.get(), transitoire.get() + k);
-      std::sort(periodique.get(), periodique.get() + count);
-      poly passed;
-      passed.init(static_cast<unsigned int>(k), transitoire.get(), 2);
-      poly sum = oplus(p, passed);
-      poly folded;
-      folded.init(count, periodique.get(), 2);
-      np.swap(sum);
-      nq.swap(folded);
-      cp = &np;
-      cq = &nq;
-    }
-  }
-
-  const bool staircase = finite_staircase(*cq);
-
-  // Reduce the period to the smallest divisor that still repeats the
-  // pattern.  Only the common divisors of r.g and r.d are tried, largest
-  // first, starting again from the new period after each reduction.
-  {
-    std::vector<exponent> candidates = common_divisors(R);
-    std::size_t c = 0;
-    while (c < candidates.size() && cq->getn() > 1) {
-      const exponent indice = candidates[c];
-      const exponent nu = R.getg() / indice;
-      const exponent tau = R.getd() / indice;
-      const unsigned int m = window_count(*cq, nu, tau);
-      const bool direct = staircase && wide(first(*cq).getg()) + wide(R.getg()) < plus_infinity &&
-                          wide(first(*cq).getd()) + wide(R.getd()) < plus_infinity &&
-                          !copy_meets_limit(std::uint64_t{m} * static_cast<std::uint64_t>(indice));
-      poly reduced = no_poly();
-      bool egaux;
-      if (direct) {
-        egaux = repeats_directly(*cq, m, indice, nu, tau);
-        if (egaux) {
-          poly window = window_of(*cq, m);
-          reduced.swap(window);
-        }
-      } else {
-        poly nouveau = window_of(*cq, m);
-        egaux = repeats_by_merges(*cq, nouveau, indice, nu, tau);
-        if (egaux) {
-          poly copy(nouveau);
-          reduced.swap(copy);
-        }
-      }
-      if (egaux) {
-        nq.swap(reduced);
-        cq = &nq;
-        R = gd(nu, tau);
-        candidates = common_divisors(R);
-        c = 0;
-      } else {
-        ++c;
-      }
-    }
-  }
-
-  // Drop the tail of p that the pattern itself absorbs (this keeps the
-  // value, so it may be done on p in place).
-  for (;;) {
-    const gd x = last(*cp);
-    if (x == epsilon || !absorbed_by(x, *cq, staircase)) break;
-    cp->pop();
-  }
-
-  // Push the pattern past p, moving the periods it passes into p.
-  {
-    const gd x = last(*cp);
-    if (x != epsilon) {
-      const std::int64_t passes = passes_past(x, first(*cq), R);
-      if (staircase && is_finite(x) && shift_stays_finite(*cq, passes, R)) {
-        // The passes at once: T is q, q.r, ..., q.r^(passes-1) and the
-        // pattern becomes q.r^passes.  T is one staircase when q fits in one
-        // period; the sum sorts it otherwise.
-        const unsigned int n = cq->getn();
-        if (passes > 0) {
-          const bool fits = wide(last(*cq).getg()) - wide(first(*cq).getg()) < wide(R.getg()) &&
-                            wide(last(*cq).getd()) - wide(first(*cq).getd()) < wide(R.getd());
-          const std::uint64_t count = std::uint64_t{n} * static_cast<std::uint64_t>(passes);
-          poly passed;
-          if (!copy_meets_limit(count)) {
-            // Loaded at once: its copy cannot meet the limit.
-            auto w = work_table<gd>(count, add_message, 5);
-            for (std::int64_t k = 0; k < passes; ++k)
-              for (unsigned int i = 0; i < n; ++i) w[k * n + i] = shifted(at(*cq, i), k, R);
-            passed.init(static_cast<unsigned int>(count), w.get(), fits ? 3 : 0);
-          } else {
-            // One monomial at a time, as the passes appended them (no copy).
-            passed.getpol(0) = first(*cq);
-            for (std::int64_t k = 0; k < passes; ++k)
-              for (unsigned int i = (k == 0 ? 1 : 0); i < n; ++i) passed.add(shifted(at(*cq, i), k, R));
-            if (fits) passed.setsimple();
-          }
-          // The new pattern, copied in once with the limit test of each
-          // pass's copy (the same count every time).
-          poly pattern;
-          {
-            auto w = work_table<gd>(n, add_message, 5);
-            for (unsigned int i = 0; i < n; ++i) w[i] = shifted(at(*cq, i), passes, R);
-            pattern.init(n, w.get(), 3);
-          }
-          poly sum = oplus(passed, *cp);
-          np.swap(sum);
-          nq.swap(pattern);
-          cp = &np;
-          cq = &nq;
-        } else if (copy_meets_limit(cp->getn())) {
-          poly passed;
-          poly sum = oplus(passed, *cp);  // the sum of no pass meets the limit here
-          np.swap(sum);
-          cp = &np;
-        }
-      } else {
-        poly passed;
-        while (x.getg() >= first(*cq).getg() || x.getd() >= first(*cq).getd()) {
-          for (unsigned int i = 0; i < cq->getn(); ++i) passed.add(at(*cq, i));
-          poly moved = otimes(*cq, R);
-          nq = moved;
-          cq = &nq;
-        }
-        poly sum = oplus(passed, *cp);
-        np.swap(sum);
-        cp = &np;
-      }
-    }
-  }
-
-  // Pull the pattern back while p's last monomial is where the pattern's
-  // previous period would put it.
-  pull_back(*cp, *cq, R);
+  poly np = no_poly(), nq = no_poly();
+  gd R = r;
+  canonical_general(p, q, r, np, nq, R);
 
   // Install what was built aside; nothing below can throw.
-  if (cp == &np) p.swap(np);
-  if (cq == &nq) q.swap(nq);
+  p.swap(np);
+  q.swap(nq);
   r = R;
   canonise = 1;
 }
