@@ -731,8 +731,8 @@ void serie::canon() {
       // makes q[0].r vertical; a period (0, d > 0) makes q[0] itself vertical.
       poly s = oplus(p, q);
       exponent start = last(s).getd() == plus_infinity ? last(s).getg() : plus_infinity;
-      const exponent g = r.getg() == 0 ? first(q).getg() : exact::product(first(q), r).getg();
-      if (g < start) start = g;
+      const std::int64_t g = r.getg() == 0 ? wide(first(q).getg()) : wide(first(q).getg()) + wide(r.getg());
+      if (g < wide(start)) start = exact::narrow(g);
       poly tail_poly(start, plus_infinity);
       poly cut = oplus(s, tail_poly);
       sum.swap(cut);

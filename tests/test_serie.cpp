@@ -463,6 +463,94 @@ TEST(Canon, MonomialsAreReadAsTheirSimpleForm) {
   EXPECT_TRUE(has_fields(total, {{}, {{0, 0}}, {1, 2}}));
 }
 
+// Long periods and far transients: canon() costs what its operand and its
+// result hold, not the length of a period or the distance from p to q.  Each
+// case runs under a deadline (each used to end the process at the copy limit
+// of some build, or to run for minutes), and is checked in value near every
+// monomial it holds.
+TEST(Canon, LongPeriodsAndFarTransients) {
+  const exponent big = 2147483000;
+  const std::vector<CanonCase> cases = {
+      {"already canonical, period (200000,200000)", {{}, {{0, 0}, {1, 5}}, {200000, 200000}},
+       {{}, {{0, 0}, {1, 5}}, {200000, 200000}}},
+      {"a transient on the pattern's own copies, 10^5 periods on", {{{100000, 100000}}, {{0, 0}}, {1, 1}},
+       {{}, {{0, 0}}, {1, 1}}},
+      {"the same 10^7 periods on", {{{10000000, 10000000}}, {{0, 0}}, {1, 1}}, {{}, {{0, 0}}, {1, 1}}},
+      {"a transient far above the copies it absorbs", {{{0, 1000000000}}, {{0, 0}, {1000000, 1000001}}, {1, 1}},
+       {{{0, 1000000000}}, {{1000000000, 1000000001}}, {1, 1}}},
+      {"the fold passes the range, the result does not", {{}, {{0, 0}, {2147483640, 2147483645}}, {big, big}},
+       {{{0, 0}}, {{big, big}, {2147483640, 2147483645}}, {big, big}}},
+      {"a vertical monomial after 1.5e9 absorbed copies", {{{0, 2000000000}}, {{0, 0}, {1500000000, INF}}, {1, 1}},
+       {{{0, 2000000000}}, {{1500000000, INF}}, {0, INF}}},
+      {"a vertical whose period passes the range", {{{0, 0}, {5, INF}}, {{2147483000, 1}}, {1000, INF}},
+       {{{0, 0}}, {{5, INF}}, {0, INF}}},
+  };
+  for (const CanonCase& c : cases) {
+    const serie s = within_deadline(std::packaged_task<serie()>([&c] {
+                                      serie t = stored(c.in);
+                                      t.canon();
+                                      return t;
+                                    }),
+                                    c.what);
+    EXPECT_TRUE(has_form(s, c.out)) << c.what << ": " << fields(s);
+    EXPECT_TRUE(is_canonical(s)) << c.what;
+    const serie in = stored(c.in);
+    for (const poly* P : {&s.getp(), &s.getq()}) {
+      for (unsigned int i = 0; i < P->getn(); ++i) {
+        const std::int64_t g = P->getpol(static_cast<int>(i)).getg();
+        if (g == INF) continue;  // the zero transient
+        EXPECT_EQ(show(oracle::value_of(s, g - 64, g + 64)), show(oracle::value_of(in, g - 64, g + 64)))
+            << c.what << " near g = " << g;
+      }
+    }
+  }
+}
+
+// A result that needs an exponent past the 32-bit range throws
+// taille_incorrecte(2); the series keeps its value and is not flagged
+// canonical.
+TEST(Canon, ResultPastTheRangeThrowsAndKeepsTheValue) {
+  const exponent big = 2147483000;
+  const std::vector<std::pair<const char*, Form>> cases = {
+      {"the pattern starts past the range", {{{0, big}}, {{0, 0}}, {1000, 1000}}},
+      {"copies below a vertical pass the range in d", {{}, {{0, big}, {10, INF}}, {1, 1000}}},
+      {"the period makes a vertical past the range", {{}, {{big, 5}}, {1000, INF}}},
+      {"a wide pattern folds past the range",
+       {{{2147482000, 2147483100}}, {{0, 5}, {2147483640, 2147483641}}, {big, big}}},
+  };
+  for (const auto& [what, form] : cases) {
+    serie s = stored(form);
+    const std::string before = show(oracle::value_of(s, 0, 4096));
+    int code = -1;
+    try {
+      within_deadline(std::packaged_task<int()>([&s] {
+                        s.canon();
+                        return 0;
+                      }),
+                      what);
+    } catch (const taille_incorrecte& x) {
+      code = x.erreur;
+    }
+    EXPECT_EQ(code, 2) << what << " gave " << fields(s);
+    EXPECT_EQ(show(oracle::value_of(s, 0, 4096)), before) << what;
+    EXPECT_EQ(serie_internal::canonise(s), 0) << what;
+  }
+}
+
+// The copy limit applies to the transient that a result really holds: here
+// 3000000 monomials, past the 10000 blocks of 256 of the builds that throw.
+TEST(Canon, ATransientPastTheCopyLimitMeetsIt) {
+  if constexpr (config::copy_limit_kind != config::CopyLimit::blocks_throw) {
+    GTEST_SKIP() << "this build ends the process at its copy limit";
+  } else {
+    serie s = stored({{}, {{0, 0}, {3000000, 3000001}}, {1, 1}});
+    const std::string before = fields(s);
+    EXPECT_THROW(s.canon(), mem_limite);
+    EXPECT_EQ(fields(s), before);
+    EXPECT_EQ(serie_internal::canonise(s), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Canonical form: properties on random series
 
@@ -601,6 +689,67 @@ TEST(CanonProperty, LongPatternsKeepTheValue) {
     ASSERT_EQ(canonical_violation(s), "") << "canon() of " << before << " gave " << fields(s);
     ASSERT_TRUE(is_canonical(s)) << "canon() of " << before;
   }
+}
+
+// Series near the 32-bit range (large periods, exponents near +-2^31, far
+// transients): canon() either keeps the value and reaches a canonical form,
+// or throws taille_incorrecte(2) and keeps the value; never a wrong series.
+// The value is compared on windows around every monomial of the operand
+// and of the result.
+TEST(CanonProperty, NearTheRangeRightOrRefused) {
+  std::mt19937 rng(20261230);
+  auto uniform = [&rng](std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+  };
+  auto storable = [](std::int64_t v) { return static_cast<exponent>(std::clamp<std::int64_t>(v, -2147483646, 2147483646)); };
+  int refused = 0, done = 0;
+  within_deadline(std::packaged_task<int()>([&] {
+                    for (int round = 0; round < 600; ++round) {
+                      const std::int64_t base[] = {-2147483646 + uniform(0, 1 << 22), 2147483646 - uniform(0, 1 << 28),
+                                                   uniform(-(1 << 24), 1 << 24)};
+                      const std::int64_t g0 = base[uniform(0, 2)], d0 = base[uniform(0, 2)];
+                      const gd r(static_cast<exponent>(uniform(1 << 16, 1 << 30)),
+                                 static_cast<exponent>(uniform(1 << 16, 1 << 30)));
+                      Form f{{}, {}, r};
+                      for (std::int64_t i = uniform(1, 4); i > 0; --i)
+                        f.q.push_back(gd(storable(g0 + uniform(0, 3 * std::int64_t{r.getg()})),
+                                         storable(d0 + uniform(0, 3 * std::int64_t{r.getd()}))));
+                      for (std::int64_t i = uniform(0, 3); i > 0; --i)
+                        f.p.push_back(gd(storable(g0 + uniform(-std::int64_t{r.getg()}, 4 * std::int64_t{r.getg()})),
+                                         storable(d0 + uniform(-std::int64_t{r.getd()}, 4 * std::int64_t{r.getd()}))));
+                      serie s = stored(f);
+                      std::vector<std::int64_t> near;
+                      for (const gd& m : f.p) near.push_back(m.getg());
+                      for (const gd& m : f.q) near.push_back(m.getg());
+                      auto values = [&near](const serie& t) {
+                        std::string all;
+                        for (std::int64_t g : near) all += show(oracle::value_of(t, g - 16, g + 16)) + " |";
+                        return all;
+                      };
+                      const std::string before = values(s);
+                      try {
+                        s.canon();
+                      } catch (const taille_incorrecte& x) {
+                        EXPECT_EQ(x.erreur, 2) << fields(f);
+                        EXPECT_EQ(values(s), before) << fields(f);
+                        EXPECT_EQ(serie_internal::canonise(s), 0);
+                        ++refused;
+                        continue;
+                      }
+                      ++done;
+                      EXPECT_EQ(values(s), before) << fields(f) << " gave " << fields(s);
+                      for (const poly* P : {&s.getp(), &s.getq()})
+                        for (unsigned int i = 0; i < P->getn(); ++i)
+                          if (const exponent g = P->getpol(static_cast<int>(i)).getg(); g != INF)
+                            near.push_back(g);
+                      EXPECT_EQ(values(s), values(stored(f))) << fields(f) << " gave " << fields(s);
+                      EXPECT_TRUE(is_canonical(s)) << fields(f);
+                    }
+                    return 0;
+                  }),
+                  "canon() near the range");
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(done, 0);
 }
 
 }  // namespace
