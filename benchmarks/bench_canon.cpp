@@ -1,8 +1,10 @@
 // Benchmarks of the canonical form of long series, in a build with blocks of
 // 256 monomials (the agreement profile): the pattern that the earlier star of
 // {(6,12), (7,14), (11,22), (16,32), (17,34)} hands to canon() (pruned,
-// folded and reduced from a period of 62832 to one of 1), and a long
-// transient that the pattern is pushed past and then pulled back over.
+// folded and reduced from a period of 62832 to one of 1), a long transient
+// that the pattern is pushed past and then pulled back over, two-monomial
+// patterns of long periods, a transient far along the pattern's own copies,
+// and sums of series whose common period is long.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -83,6 +85,39 @@ void CanonPushedPastALongTransient(benchmark::State& state) {
   run_canon(state, long_transient(static_cast<int>(state.range(0))));
 }
 BENCHMARK(CanonPushedPastALongTransient)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// {epsilon} / {(0,0), (1,5)} / (n, n): canonical already; no period that
+// divides (n, n) repeats the pattern.
+void CanonOfALongPeriod(benchmark::State& state) {
+  const exponent n = static_cast<exponent>(state.range(0));
+  const gd q[] = {gd(0, 0), gd(1, 5)};
+  poly Q;
+  Q.init(2, q, 3);
+  run_canon(state, serie(poly(), Q, gd(n, n)));
+}
+BENCHMARK(CanonOfALongPeriod)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// {(x, x)} / {(0,0)} / (1,1): the transient lies x periods along the
+// pattern's own copies, and the canonical form is {epsilon} / {(0,0)} / (1,1).
+void CanonOfAFarTransient(benchmark::State& state) {
+  const exponent x = static_cast<exponent>(state.range(0));
+  run_canon(state, serie(poly(gd(x, x)), poly(gd(0, 0)), gd(1, 1)));
+}
+BENCHMARK(CanonOfAFarTransient)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// (g^0 d^0)(g^n d^n)* + (g^0 d^1)(g^n+1 d^n+1)*: equal slopes, a common period
+// of n (n + 1).
+void SumOfCoprimePeriods(benchmark::State& state) {
+  const exponent n = static_cast<exponent>(state.range(0));
+  serie a(poly(), poly(gd(0, 0)), gd(n, n)), b(poly(), poly(gd(0, 1)), gd(n + 1, n + 1));
+  a.canon();
+  b.canon();
+  for (auto _ : state) {
+    serie sum = oplus(a, b);
+    benchmark::DoNotOptimize(sum.getq().getn());
+  }
+}
+BENCHMARK(SumOfCoprimePeriods)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -337,7 +337,7 @@ std::vector<wide_gd> widen_all(const poly& P) {
 // The staircase of v (sorted, then each monomial kept when its d exceeds the
 // last kept one): its simple form.
 void to_staircase(std::vector<wide_gd>& v) {
-  std::sort(v.begin(), v.end(), sorts_before);
+  std::sort(v.begin(), v.end(), [](const wide_gd& a, const wide_gd& b) { return sorts_before(a, b); });
   std::size_t k = 0;
   for (std::size_t i = 1; i < v.size(); ++i)
     if (v[i].d > v[k].d) v[++k] = v[i];
@@ -380,17 +380,19 @@ struct periodic_staircase {
 // visits the monomials in the sort order and keeps each whose d exceeds
 // every d before it; a source whose next monomial is absorbed jumps at once
 // to its first monomial that is not, so absorbed copies are never visited
-// one by one, and the monomials of E kept in a row are recorded as one run.
+// one by one, and the monomials of `fixed` or of E kept in a row are
+// recorded as one range.
 class staircase_merge {
  public:
   struct progression {
     wide_gd base;
     std::int64_t count;
   };
-  struct item {  // one kept monomial m, or the run E(t0), ..., E(t1)
-    bool run;
+  enum class kind { single, fixed_range, periodic_range };
+  struct item {  // one kept monomial m, fixed[i0..i1] or E(i0), ..., E(i1)
+    kind k;
     wide_gd m;
-    std::int64_t t0, t1;
+    std::int64_t i0, i1;
   };
 
   staircase_merge(const std::vector<wide_gd>& fixed, const std::vector<progression>& progressions,
@@ -400,20 +402,24 @@ class staircase_merge {
   // Runs the merge.  Afterwards items() is the staircase before E(tail()),
   // from which on it is E itself (when E is given).
   void run() {
-    if (!fixed_.empty()) offer({fixed_[0], fixed_source, 0});
     for (std::size_t i = 0; i < progressions_.size(); ++i)
       if (progressions_[i].count > 0) offer({progressions_[i].base, static_cast<int>(i), 0});
     if (E_ != nullptr) offer({E_->at(0), periodic_source, 0});
-    while (!heap_.empty()) {
+    for (;;) {
+      const bool fixed_left = next_fixed_ < fixed_.size() && fixed_[next_fixed_].g < g_limit_;
+      if (fixed_left && (heap_.empty() || !sorts_before(heap_.front().m, fixed_[next_fixed_]))) {
+        take_fixed();
+        continue;
+      }
+      if (heap_.empty()) return;
       std::pop_heap(heap_.begin(), heap_.end(), later);
       const head h = heap_.back();
       heap_.pop_back();
-      if (h.source == periodic_source)
-        take_periodic(h);
-      else if (h.source == fixed_source)
-        take_fixed(h);
-      else
+      if (h.source == periodic_source) {
+        if (take_periodic(h)) return;
+      } else {
         take_progression(h);
+      }
     }
   }
 
@@ -421,8 +427,7 @@ class staircase_merge {
   std::int64_t tail() const { return tail_; }
 
  private:
-  static constexpr int fixed_source = -1;
-  static constexpr int periodic_source = -2;
+  static constexpr int periodic_source = -1;
 
   struct head {
     wide_gd m;
@@ -436,22 +441,55 @@ class staircase_merge {
     heap_.push_back(h);
     std::push_heap(heap_.begin(), heap_.end(), later);
   }
-  void keep(const wide_gd& m) {
-    items_.push_back({false, m, 0, 0});
-    top_ = m.d;
+
+  // True with `other` set to the next monomial of the other sources, in the
+  // sort order, when there is one.
+  bool next_other(wide_gd& other) const {
+    const bool fixed_left = next_fixed_ < fixed_.size() && fixed_[next_fixed_].g < g_limit_;
+    if (heap_.empty() && !fixed_left) return false;
+    if (heap_.empty() || (fixed_left && sorts_before(fixed_[next_fixed_], heap_.front().m)))
+      other = fixed_[next_fixed_];
+    else
+      other = heap_.front().m;
+    return true;
   }
 
-  void take_fixed(const head& h) {
-    if (h.m.d > top_) keep(h.m);
-    const std::size_t next = static_cast<std::size_t>(h.index) + 1;
-    if (next < fixed_.size()) offer({fixed_[next], fixed_source, static_cast<std::int64_t>(next)});
+  // The next monomial of `fixed`, and those after it that come before every
+  // other source's next one (a staircase: once one is kept, so are they).
+  void take_fixed() {
+    std::size_t i = next_fixed_;
+    if (fixed_[i].d <= top_) {
+      ++next_fixed_;
+      return;
+    }
+    std::size_t j = i + 1;
+    if (heap_.size() == 1 && heap_.front().source == periodic_source) {
+      // E alone besides: the monomials of E that `fixed` repeats are passed
+      // together with it.
+      std::int64_t t = heap_.front().index;
+      wide_gd e = heap_.front().m;
+      if (e == fixed_[i]) e = E_->at(++t);
+      while (j < fixed_.size() && fixed_[j].g < g_limit_ && !sorts_before(e, fixed_[j])) {
+        if (e == fixed_[j]) e = E_->at(++t);
+        ++j;
+      }
+      heap_.front() = {e, periodic_source, t};
+    } else {
+      const bool others = !heap_.empty();
+      const wide_gd other = others ? heap_.front().m : wide_gd{};
+      while (j < fixed_.size() && fixed_[j].g < g_limit_ && (!others || sorts_before(fixed_[j], other))) ++j;
+    }
+    items_.push_back({kind::fixed_range, {}, static_cast<std::int64_t>(i), static_cast<std::int64_t>(j - 1)});
+    top_ = fixed_[j - 1].d;
+    next_fixed_ = j;
   }
 
   void take_progression(const head& h) {
     const progression& pr = progressions_[static_cast<std::size_t>(h.source)];
     std::int64_t k = h.index;
     if (h.m.d > top_) {
-      keep(h.m);
+      items_.push_back({kind::single, h.m, 0, 0});
+      top_ = h.m.d;
       ++k;
     } else {
       k = floor_div(top_ - pr.base.d, step_.d) + 1;  // the first copy above every d so far
@@ -459,25 +497,27 @@ class staircase_merge {
     if (k < pr.count) offer({plus(pr.base, k, step_), h.source, k});
   }
 
-  void take_periodic(const head& h) {
+  // Returns true when E is all that is left: its tail starts here.
+  bool take_periodic(const head& h) {
     const std::int64_t t = h.index;
     if (h.m.d <= top_) {
       const std::int64_t top = top_;
       const std::int64_t next = E_->last_holding(t, [top](const wide_gd& m) { return m.d <= top; }) + 1;
       offer({E_->at(next), periodic_source, next});
-      return;
+      return false;
     }
-    if (heap_.empty()) {
+    wide_gd other;
+    if (!next_other(other)) {
       tail_ = t;
-      return;
+      return true;
     }
-    const wide_gd other = heap_.front().m;
     std::int64_t last = t;
     if (sorts_before(h.m, other))
       last = E_->last_holding(t, [other](const wide_gd& m) { return sorts_before(m, other); });
-    items_.push_back({true, {}, t, last});
+    items_.push_back({kind::periodic_range, {}, t, last});
     top_ = E_->at(last).d;
     offer({E_->at(last + 1), periodic_source, last + 1});
+    return false;
   }
 
   const std::vector<wide_gd>& fixed_;
@@ -486,49 +526,64 @@ class staircase_merge {
   const periodic_staircase* E_;
   std::int64_t g_limit_;
   std::vector<head> heap_;
+  std::size_t next_fixed_ = 0;
   std::vector<item> items_;
   std::int64_t top_ = INT64_MIN;  // the largest d kept so far
   std::int64_t tail_ = 0;
 };
 
-// The number of monomials that items[0, end) stand for.
-std::uint64_t monomial_count(const std::vector<staircase_merge::item>& items, std::size_t end,
-                             const periodic_staircase* E) {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < end; ++i)
-    n += items[i].run && E != nullptr ? static_cast<std::uint64_t>(items[i].t1 - items[i].t0 + 1) : 1;
-  return n;
-}
+// The kept monomials of a merge, items[0, end) of it, with the last range
+// cut after `cut_last` monomials when that is not -1: counted, checked and
+// written out.
+struct kept_monomials {
+  const std::vector<staircase_merge::item>& items;
+  std::size_t end;
+  std::int64_t cut_last;  // -1: the whole of items[end - 1]
+  const std::vector<wide_gd>& fixed;
+  const periodic_staircase* E;
 
-// Calls f on each monomial of items[0, end) in order.
-template <typename F>
-void each_monomial(const std::vector<staircase_merge::item>& items, std::size_t end, const periodic_staircase* E,
-                   F f) {
-  for (std::size_t i = 0; i < end; ++i) {
-    if (!items[i].run) {
-      f(items[i].m);
-      continue;
-    }
-    for (std::int64_t t = items[i].t0; t <= items[i].t1; ++t) f(E->at(t));
+  std::int64_t length(std::size_t i) const {
+    const staircase_merge::item& it = items[i];
+    const std::int64_t whole = it.k == staircase_merge::kind::single ? 1 : it.i1 - it.i0 + 1;
+    return i + 1 == end && cut_last >= 0 ? cut_last : whole;
   }
-}
-
-// Throws taille_incorrecte(2) unless every monomial of items[0, end) has
-// storable exponents (a run is monotone: its two ends suffice).
-void require_storable(const std::vector<staircase_merge::item>& items, std::size_t end,
-                      const periodic_staircase* E) {
-  auto check = [](const wide_gd& m) {
-    if (!exact::storable(m.g) || !exact::storable(m.d)) exact::out_of_range();
-  };
-  for (std::size_t i = 0; i < end; ++i) {
-    if (!items[i].run) {
-      check(items[i].m);
-    } else {
-      check(E->at(items[i].t0));
-      check(E->at(items[i].t1));
+  wide_gd nth(std::size_t i, std::int64_t j) const {
+    const staircase_merge::item& it = items[i];
+    switch (it.k) {
+      case staircase_merge::kind::single: return it.m;
+      case staircase_merge::kind::fixed_range: return fixed[static_cast<std::size_t>(it.i0 + j)];
+      default: return E->at(it.i0 + j);
     }
   }
-}
+  std::uint64_t count() const {
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < end; ++i) n += static_cast<std::uint64_t>(length(i));
+    return n;
+  }
+  // Throws taille_incorrecte(2) unless every exponent is storable (a range
+  // is increasing: its two ends suffice).
+  void require_storable() const {
+    auto check = [](const wide_gd& m) {
+      if (!exact::storable(m.g) || !exact::storable(m.d)) exact::out_of_range();
+    };
+    for (std::size_t i = 0; i < end; ++i) {
+      const std::int64_t n = length(i);
+      if (n == 0) continue;
+      check(nth(i, 0));
+      check(nth(i, n - 1));
+    }
+  }
+  gd* write(gd* w) const {
+    for (std::size_t i = 0; i < end; ++i) {
+      const std::int64_t n = length(i);
+      for (std::int64_t j = 0; j < n; ++j) {
+        const wide_gd m = nth(i, j);
+        *w++ = gd(static_cast<exponent>(m.g), static_cast<exponent>(m.d));
+      }
+    }
+    return w;
+  }
+};
 
 // A new polynomial holding `count` monomials written by fill(gd*), flagged
 // simple, under the build's copy limit.  The zero polynomial when count is 0.
@@ -604,43 +659,76 @@ periodic_staircase least_period(std::vector<wide_gd> window, wide_gd R) {
 void canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly& nq, gd& R) {
   std::vector<staircase_merge::progression> passed;
   const periodic_staircase E = least_period(fold(q, r, passed), widen(r));
-  const std::vector<wide_gd> fixed = is_zero_poly(p) ? std::vector<wide_gd>() : widen_all(p);
+  std::vector<wide_gd> fixed = is_zero_poly(p) ? std::vector<wide_gd>() : widen_all(p);
+  // Few passed copies (a fold over a few periods): written out and merged
+  // with p at once.
+  std::uint64_t copies = 0;
+  for (const staircase_merge::progression& pr : passed) copies += static_cast<std::uint64_t>(pr.count);
+  if (!passed.empty() && copies <= 4 * (std::uint64_t{q.getn()} + fixed.size())) {
+    for (const staircase_merge::progression& pr : passed)
+      for (std::int64_t c = 0; c < pr.count; ++c) fixed.push_back(plus(pr.base, c, widen(r)));
+    to_staircase(fixed);
+    passed.clear();
+  }
 
   staircase_merge merge(fixed, passed, widen(r), &E, INT64_MAX);
   merge.run();
   const std::vector<staircase_merge::item>& items = merge.items();
 
-  // The periodic part reaches back over every run and monomial that
-  // continues E backwards without a gap.
-  std::int64_t start = merge.tail();
+  // The periodic part reaches back over every range and monomial that
+  // continues E backwards without a gap: E(start - 1) is pattern[pos]
+  // shifted by k periods.
+  const std::int64_t n = static_cast<std::int64_t>(E.pattern.size());
+  std::int64_t start = 0, k = 0, pos = 0;
+  auto go_to = [&](std::int64_t t) {
+    start = t;
+    k = floor_div(start - 1, n);
+    pos = start - 1 - k * n;
+  };
+  go_to(merge.tail());
+  auto back = [&]() {
+    --start;
+    if (--pos < 0) {
+      pos = n - 1;
+      --k;
+    }
+  };
+  auto continues = [&](const wide_gd& m) { return m == plus(E.pattern[static_cast<std::size_t>(pos)], k, E.step); };
   std::size_t end = items.size();
+  std::int64_t cut_last = -1;
   while (end > 0) {
     const staircase_merge::item& it = items[end - 1];
-    if (it.run && it.t1 == start - 1) {
-      start = it.t0;
-    } else if (!it.run && it.m == E.at(start - 1)) {
-      --start;
+    if (it.k == staircase_merge::kind::periodic_range && it.i1 == start - 1) {
+      go_to(it.i0);
+    } else if (it.k == staircase_merge::kind::single && continues(it.m)) {
+      back();
+    } else if (it.k == staircase_merge::kind::fixed_range) {
+      std::int64_t i = it.i1;
+      while (i >= it.i0 && continues(fixed[static_cast<std::size_t>(i)])) {
+        back();
+        --i;
+      }
+      if (i >= it.i0) {
+        cut_last = i - it.i0 + 1;
+        break;
+      }
     } else {
       break;
     }
     --end;
   }
 
-  const std::size_t n = E.pattern.size();
-  require_storable(items, end, &E);
-  for (std::size_t i = 0; i < n; ++i) {
-    const wide_gd m = E.at(start + static_cast<std::int64_t>(i));
+  const kept_monomials kept{items, end, cut_last, fixed, &E};
+  kept.require_storable();
+  for (std::int64_t i = 0; i < n; ++i) {
+    const wide_gd m = E.at(start + i);
     if (!exact::storable(m.g) || !exact::storable(m.d)) exact::out_of_range();
   }
 
-  poly transient = built_poly(monomial_count(items, end, &E), [&](gd* w) {
-    each_monomial(items, end, &E, [&w](const wide_gd& m) {
-      *w++ = gd(static_cast<exponent>(m.g), static_cast<exponent>(m.d));
-    });
-  });
-  poly pattern = built_poly(n, [&](gd* w) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const wide_gd m = E.at(start + static_cast<std::int64_t>(i));
+  poly transient = built_poly(kept.count(), [&kept](gd* w) { kept.write(w); });
+  poly pattern = built_poly(static_cast<std::uint64_t>(n), [&](gd* w) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      const wide_gd m = E.at(start + i);
       w[i] = gd(static_cast<exponent>(m.g), static_cast<exponent>(m.d));
     }
   });
@@ -670,15 +758,9 @@ poly vertical_sum(const poly& p, const poly& q, const gd& r) {
   }
   staircase_merge merge(fixed, copies, step, nullptr, start);
   merge.run();
-  const std::vector<staircase_merge::item>& items = merge.items();
-  require_storable(items, items.size(), nullptr);
-  const std::uint64_t count = items.size() + 1;
-  return built_poly(count, [&](gd* w) {
-    each_monomial(items, items.size(), nullptr, [&w](const wide_gd& m) {
-      *w++ = gd(static_cast<exponent>(m.g), static_cast<exponent>(m.d));
-    });
-    *w = gd(start, plus_infinity);
-  });
+  const kept_monomials kept{merge.items(), merge.items().size(), -1, fixed, nullptr};
+  kept.require_storable();
+  return built_poly(kept.count() + 1, [&kept, start](gd* w) { *kept.write(w) = gd(start, plus_infinity); });
 }
 
 }  // namespace
