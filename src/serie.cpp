@@ -356,10 +356,34 @@ struct periodic_staircase {
     const std::int64_t k = floor_div(t, n);
     return plus(pattern[static_cast<std::size_t>(t - k * n)], k, step);
   }
+  // Walks E from E(t) on, one index at a time, without a division per step.
+  struct cursor {
+    const periodic_staircase& E;
+    std::int64_t t, k, i;
+    cursor(const periodic_staircase& s, std::int64_t t0)
+        : E(s), t(t0), k(floor_div(t0, static_cast<std::int64_t>(s.pattern.size()))),
+          i(t0 - k * static_cast<std::int64_t>(s.pattern.size())) {}
+    wide_gd value() const { return plus(E.pattern[static_cast<std::size_t>(i)], k, E.step); }
+    void next() {
+      ++t;
+      if (++i == static_cast<std::int64_t>(E.pattern.size())) {
+        i = 0;
+        ++k;
+      }
+    }
+  };
+
   // The largest t' >= t for which holds(E(t')), given holds(E(t)) and that
-  // `holds` is true up to some index and false from there on.
+  // `holds` is true up to some index and false from there on.  The first
+  // few indices are walked (runs are mostly short), then the search doubles.
   template <typename Pred>
   std::int64_t last_holding(std::int64_t t, Pred holds) const {
+    cursor c(*this, t);
+    for (int walked = 0; walked < 8; ++walked) {
+      c.next();
+      if (!holds(c.value())) return t;
+      ++t;
+    }
     std::int64_t lo = t, reach = 1;
     while (holds(at(lo + reach))) {
       lo += reach;
@@ -443,14 +467,13 @@ class staircase_merge {
   }
 
   // True with `other` set to the next monomial of the other sources, in the
-  // sort order, when there is one.
-  bool next_other(wide_gd& other) const {
+  // sort order, when there is one; `from_fixed` tells whether it is the next
+  // one of `fixed`.
+  bool next_other(wide_gd& other, bool& from_fixed) const {
     const bool fixed_left = next_fixed_ < fixed_.size() && fixed_[next_fixed_].g < g_limit_;
     if (heap_.empty() && !fixed_left) return false;
-    if (heap_.empty() || (fixed_left && sorts_before(fixed_[next_fixed_], heap_.front().m)))
-      other = fixed_[next_fixed_];
-    else
-      other = heap_.front().m;
+    from_fixed = heap_.empty() || (fixed_left && sorts_before(fixed_[next_fixed_], heap_.front().m));
+    other = from_fixed ? fixed_[next_fixed_] : heap_.front().m;
     return true;
   }
 
@@ -464,16 +487,28 @@ class staircase_merge {
     }
     std::size_t j = i + 1;
     if (heap_.size() == 1 && heap_.front().source == periodic_source) {
-      // E alone besides: the monomials of E that `fixed` repeats are passed
-      // together with it.
-      std::int64_t t = heap_.front().index;
+      // E alone besides: the monomials of E that `fixed` repeats, and a few
+      // that the monomials kept absorb, are passed together with it.
+      periodic_staircase::cursor c(*E_, heap_.front().index);
       wide_gd e = heap_.front().m;
-      if (e == fixed_[i]) e = E_->at(++t);
-      while (j < fixed_.size() && fixed_[j].g < g_limit_ && !sorts_before(e, fixed_[j])) {
-        if (e == fixed_[j]) e = E_->at(++t);
+      std::int64_t top = fixed_[i].d;
+      auto step_e = [&c, &e] {
+        c.next();
+        e = c.value();
+      };
+      if (e == fixed_[i]) step_e();
+      for (int absorbed = 0; j < fixed_.size() && fixed_[j].g < g_limit_;) {
+        if (sorts_before(e, fixed_[j])) {
+          if (e.d > top || ++absorbed > 8) break;
+          step_e();
+          continue;
+        }
+        if (e == fixed_[j]) step_e();
+        top = fixed_[j].d;
         ++j;
+        absorbed = 0;
       }
-      heap_.front() = {e, periodic_source, t};
+      heap_.front() = {e, periodic_source, c.t};
     } else {
       const bool others = !heap_.empty();
       const wide_gd other = others ? heap_.front().m : wide_gd{};
@@ -506,14 +541,24 @@ class staircase_merge {
       offer({E_->at(next), periodic_source, next});
       return false;
     }
-    wide_gd other;
-    if (!next_other(other)) {
-      tail_ = t;
-      return true;
-    }
+    // E(t), E(t + 1), ... are kept up to the next monomial of the other
+    // sources; a monomial of `fixed` that the run absorbs is passed over.
     std::int64_t last = t;
-    if (sorts_before(h.m, other))
-      last = E_->last_holding(t, [other](const wide_gd& m) { return sorts_before(m, other); });
+    wide_gd end = h.m;  // E(last)
+    for (;;) {
+      wide_gd other;
+      bool from_fixed = false;
+      if (!next_other(other, from_fixed)) {
+        tail_ = t;
+        return true;
+      }
+      if (sorts_before(end, other)) {
+        last = E_->last_holding(last, [other](const wide_gd& m) { return sorts_before(m, other); });
+        end = E_->at(last);
+      }
+      if (!from_fixed || other.d > end.d) break;
+      ++next_fixed_;
+    }
     items_.push_back({kind::periodic_range, {}, t, last});
     top_ = E_->at(last).d;
     offer({E_->at(last + 1), periodic_source, last + 1});
