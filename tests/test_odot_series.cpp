@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -770,25 +771,57 @@ TEST(Residuation, ProperPeriodsFlatIsTheLeastSolution) {
   EXPECT_GT(undefined, 100);
 }
 
-// A common period past the 32-bit range (16777218 and 16777216 in d, whose
-// lcm is near 2^47): the exact result cannot be stored, so G_x is cut at the
-// largest exponent.  Slopes 16777217/16777218 and 16777215/16777216 round
-// the other way in single precision: no trace.  The result is the running
-// maximum of G_num - G_den up to that level, which rises by 2 at each of
-// num's periods: a polynomial.
+// Whether f throws taille_incorrecte with code 2, and its standard output.
+std::pair<bool, std::string> throws_code_2(const std::function<void()>& f) {
+  bool thrown = false;
+  const std::string out = output_of([&] {
+    try {
+      f();
+    } catch (const taille_incorrecte& t) {
+      thrown = t.erreur == 2;
+    }
+  });
+  return {thrown, out};
+}
+
+// Results that need exponents past the 32-bit range throw code 2, with the
+// operands unchanged in value and nothing cut.  A common period near 2^47
+// (16777218 and 16777216 in d; the slopes round the other way in single
+// precision: no trace), a period whose g leaves the range (never written
+// wrapped: it throws before the trace), and an unrolling horizon past the
+// range (the trace, then code 2).  A flat residuation that is not defined
+// (f < 0 on some level) stays so: the message and the Top series.
 TEST(Residuation, ProperPeriodsPastTheExponentRange) {
-  serie num = stored({{}, {{0, 0}}, {16777217, 16777218}});
-  serie den = stored({{}, {{0, 0}}, {16777215, 16777216}});
-  serie x;
-  EXPECT_EQ(output_of([&] { x = fracodotsharp(num, den); }), "");
-  EXPECT_EQ(x.getr(), gd(0, 0));
-  const poly all = oplus(x.getp(), x.getq());
-  ASSERT_EQ(all.getn(), 129u);
-  for (unsigned int k = 0; k < 128; ++k) EXPECT_EQ(all.getpol(static_cast<int>(k)), gd(2 * k, 16777218 * k));
-  EXPECT_EQ(all.getpol(128), gd(256, 2147483646));
-  const Fn vx = value(x, 0, 300), vn = value(num, 0, 600), vd = value(den, 0, 600);
-  const Fn prod = odot_value(vx, vd, 0, 300);
-  for (i64 g = 0; g < 300; ++g) EXPECT_LE(prod.at(g), vn.at(g)) << g;
+  struct Case {
+    const char* name;
+    Form num, den;
+    std::string trace;  // of the sharp residuation
+    bool flat_defined;
+  };
+  const std::vector<Case> cases = {
+      {"lcm near 2^47", {{}, {{0, 0}}, {16777217, 16777218}}, {{}, {{0, 0}}, {16777215, 16777216}}, "", false},
+      {"period g past the range", {{}, {{0, 0}}, {1073741824, 3}}, {{}, {{0, 0}}, {1, 5}}, "", true},
+      {"horizon past the range", {{}, {{0, 2147483000}}, {3, 1000}}, {{}, {{0, 0}}, {1, 1000}},
+       " I 1 J 1 K 0\n r  g^2 d^1000\n", false},
+  };
+  for (const Case& c : cases)
+    for (bool sharp : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (sharp ? " sharp" : " flat"));
+      serie num = stored(c.num), den = stored(c.den);
+      const Fn vn = value(num, 0, 60), vd = value(den, 0, 60);
+      serie x;
+      const auto [thrown, out] = throws_code_2([&] { x = sharp ? fracodotsharp(num, den) : fracodotflat(num, den); });
+      if (sharp || c.flat_defined) {
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(out, sharp ? c.trace : "");
+      } else {
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(out, kFlatMessage);
+        EXPECT_TRUE(has_form(x, kTopSeries));
+      }
+      EXPECT_EQ(show(value(num, 0, 60)), show(vn));
+      EXPECT_EQ(show(value(den, 0, 60)), show(vd));
+    }
 }
 
 // A result with more monomials than a polynomial may hold: num = (0,0)(1,1)*
