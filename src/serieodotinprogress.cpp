@@ -131,20 +131,27 @@ serie series_of(const poly& X) {
 
 // p (+) q (+) q r (+) q r^2 (+) ... of a series with a proper period, one
 // more period per pass, until `enough` holds of the last monomial.  Each
-// pass raises the pattern by r.d > 0 in d and r.g > 0 in g, so the last
-// monomial changes at every pass; once the exponents pass the 32-bit range
-// the wrapped copies no longer do, and the unrolling stops there.
+// pass raises the pattern by r.d > 0 in d and r.g > 0 in g, so the loop
+// ends; the copies are gathered once and simplified once (linear in what
+// they hold).  A copy past the 32-bit range throws taille_incorrecte(2); a
+// polynomial past the copy limit takes the copy routine's action.
+void within_copy_limit(std::size_t n);
 template <typename Enough>
 poly unroll(serie& s, Enough enough) {
-  poly p1(s.getp());
-  poly q1(s.getq());
-  while (!enough(last(p1))) {
-    const gd before = last(p1);
-    p1 = oplus(p1, q1);
-    q1 = exact_shift(q1, s.getr());
-    if (last(p1) == before) break;
+  const poly& p = s.getp();
+  const poly& q = s.getq();
+  std::vector<gd> all;
+  for (unsigned int i = 0; i < p.getn(); ++i) all.push_back(at(p, i));
+  for (std::int64_t k = 0; !enough(all.back()); ++k) {
+    const gd shift = power(s.getr(), k);
+    for (unsigned int i = 0; i < q.getn(); ++i) {
+      all.push_back(exact::product(at(q, i), shift));
+      within_copy_limit(all.size());
+    }
   }
-  return p1;
+  poly P;
+  P.init(static_cast<unsigned int>(all.size()), all.data(), 0);
+  return P;
 }
 
 // The unrolled part of a proper series up to a monomial with d >= bound.
@@ -318,12 +325,12 @@ inline std::int64_t far_mul(std::int64_t x, std::int64_t y) {
 // polynomial copy limit: when it passes the limit, a polynomial of that many
 // monomials is made, which takes the copy routine's own action (in this build
 // mem_limite with code 0), unless forcage lifts the limit.
-void within_copy_limit(const Steps& s) {
+void within_copy_limit(std::size_t n) {
   constexpr std::size_t limit = config::copy_limit_kind == config::CopyLimit::count_exit
                                     ? std::size_t{config::copy_limit}
                                     : std::size_t{config::copy_limit_blocks} * config::poly_block;
-  if (s.size() != limit + 1) return;
-  const std::vector<gd> monomials(s.size());
+  if (n != limit + 1) return;
+  const std::vector<gd> monomials(n);
   poly P;
   P.init(static_cast<unsigned int>(monomials.size()), monomials.data(), 1);
 }
@@ -334,7 +341,7 @@ void push_step(Steps& s, std::int64_t end, std::int64_t value) {
     s.back().end = end;
   } else {
     s.push_back({end, value});
-    within_copy_limit(s);
+    within_copy_limit(s.size());
   }
 }
 
@@ -425,7 +432,7 @@ Steps min_steps(const Steps& a, const Steps& b) {
 void push_suffix_min(Steps& stack, std::int64_t end, std::int64_t value) {
   while (!stack.empty() && stack.back().value >= value) stack.pop_back();
   stack.push_back({end, value});
-  within_copy_limit(stack);
+  within_copy_limit(stack.size());
 }
 
 bool in_range(std::int64_t x) { return kLowest <= x && x <= kHighest; }
@@ -466,19 +473,11 @@ serie flat_undefined() {
 }
 
 // Where the exact result needs exponents past the 32-bit range (its period,
-// its pattern or the levels that decide it): taille_incorrecte(2).  The flat
-// residuation that is not defined stays so, with its message and the Top
-// series, when that is decided: for c < 0 (f falls by -c per period), or at a
-// level up to the largest exponent where f < 0 (looked for unless `decided`,
-// when the caller has found f >= 0 everywhere).
-serie past_the_range(serie& num, serie& den, Kind kind, std::int64_t c, bool decided = false) {
-  if (kind == Kind::flat && !decided) {
-    bool dominated = c >= 0;
-    if (dominated)
-      difference_steps(num, den, kHighest, kHighest,
-                       [&](std::int64_t, std::int64_t v) { dominated = dominated && v >= 0; });
-    if (!dominated) return flat_undefined();
-  }
+// its pattern or the levels that decide it): taille_incorrecte(2).  A flat
+// residuation with c < 0 is not defined (f falls by -c per period below 0):
+// the message and the Top series, as in range.
+serie past_the_range(Kind kind, std::int64_t c) {
+  if (kind == Kind::flat && c < 0) return flat_undefined();
   exact::out_of_range();
 }
 
@@ -487,7 +486,7 @@ serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::i
   const std::int64_t d0 = std::max(wide(first(num.getq()).getd()), wide(first(den.getq()).getd()));
   const std::int64_t top = far_add(d0, a - 1);
   if (top > kHighest || (kind == Kind::flat && c > 0 && far_add(top, a) > kHighest))
-    return past_the_range(num, den, kind, c);
+    return past_the_range(kind, c);
 
   // One pass over f up to the end of window 0.  Below the window: the
   // running maximum C (sharp) or the suffix minimum (flat).  In the window:
@@ -529,7 +528,7 @@ serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::i
     if (c == 0 && series_of_steps(x, 0, 0, 0, true, result)) return result;
     for (const Step& st : N) push_step(x, far_add(st.end, a), far_add(st.value, c));
     if (c > 0 && series_of_steps(x, d0, a, c, false, result)) return result;
-    return past_the_range(num, den, kind, c, true);
+    return past_the_range(kind, c);
   }
 
   // Sharp.  In window k (levels d + k a): G_x = max(A_k, k c + P(d)), with
@@ -546,20 +545,20 @@ serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::i
   // c <= 0: no later window adds anything, the last value holds for ever.
   if (c <= 0) {
     if (series_of_steps(x, 0, 0, 0, true, result)) return result;
-    return past_the_range(num, den, kind, c, true);
+    return past_the_range(kind, c);
   }
   // From the first window k* >= 1 where (k* - 1) c + Fmax >= C on, each window
   // is the one before shifted by (c, a); windows 1 .. k* - 2 hold C alone.
   // Windows k* - 1 and k* + 1 decide the corners at both ends of window k*.
   const std::int64_t kstar = Fmax >= C ? 1 : 1 + ceil_div(C - Fmax, c);
   const std::int64_t L = far_add(d0, far_mul(kstar, a));
-  if (far_add(L, far_mul(2, a)) > kHighest) return past_the_range(num, den, kind, c, true);
+  if (far_add(L, far_mul(2, a)) > kHighest) return past_the_range(kind, c);
   if (kstar >= 3) push_step(x, L - a - 1, C);
   if (kstar >= 2) window(kstar - 1);
   window(kstar);
   window(kstar + 1);
   if (series_of_steps(x, L, a, c, false, result)) return result;
-  return past_the_range(num, den, kind, c, true);
+  return past_the_range(kind, c);
 }
 
 // The two residuations: special operands first, then the level functions of
