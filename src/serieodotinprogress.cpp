@@ -35,6 +35,9 @@
 
 namespace kelo {
 
+// Defined with the earlier star (serieodotinprogress_star.cpp).
+void within_copy_limit(std::size_t n);
+
 namespace {
 
 inline const gd& first(const poly& P) { return P.getpol(0); }
@@ -135,7 +138,6 @@ serie series_of(const poly& X) {
 // ends; the copies are gathered once and simplified once (linear in what
 // they hold).  A copy past the 32-bit range throws taille_incorrecte(2); a
 // polynomial past the copy limit takes the copy routine's action.
-void within_copy_limit(std::size_t n);
 template <typename Enough>
 poly unroll(serie& s, Enough enough) {
   const poly& p = s.getp();
@@ -319,20 +321,6 @@ inline std::int64_t far_mul(std::int64_t x, std::int64_t y) {
   std::int64_t out;
   if (__builtin_mul_overflow(x, y, &out)) return (x < 0) != (y < 0) ? -kFar : kFar;
   return clamp_far(out);
-}
-
-// Steps become monomials of the result, so a table of them is held to the
-// polynomial copy limit: when it passes the limit, a polynomial of that many
-// monomials is made, which takes the copy routine's own action (in this build
-// mem_limite with code 0), unless forcage lifts the limit.
-void within_copy_limit(std::size_t n) {
-  constexpr std::size_t limit = config::copy_limit_kind == config::CopyLimit::count_exit
-                                    ? std::size_t{config::copy_limit}
-                                    : std::size_t{config::copy_limit_blocks} * config::poly_block;
-  if (n != limit + 1) return;
-  const std::vector<gd> monomials(n);
-  poly P;
-  P.init(static_cast<unsigned int>(monomials.size()), monomials.data(), 1);
 }
 
 // Appends (end, value), merged into the last step when the value repeats.
