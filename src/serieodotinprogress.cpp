@@ -19,9 +19,11 @@
 // one takes a running maximum of g_num - g_den, the flat one a running
 // minimum over the later levels.
 //
-// Exponents: monomials and periods are formed with 32-bit wrap-around
-// (kelo::wrap); loop bounds, horizons and the least common multiple of two
-// periods are kept in 64 bits, so that no test compares a wrapped value.
+// Exponents: every period, count and finite exponent of a returned series is
+// exact; where one leaves the 32-bit range (or lands on a sentinel) the
+// operation throws taille_incorrecte(2) before it stores anything, and the
+// operands keep their values (kelo::exact).  Loop bounds and horizons are
+// kept in 64 bits.
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
@@ -33,6 +35,9 @@
 
 namespace kelo {
 
+// Defined with the earlier star (serieodotinprogress_star.cpp).
+void within_copy_limit(std::size_t n);
+
 namespace {
 
 inline const gd& first(const poly& P) { return P.getpol(0); }
@@ -41,10 +46,7 @@ inline const gd& at(const poly& P, unsigned int i) { return P.getpol(static_cast
 
 inline std::int64_t wide(exponent x) { return static_cast<std::int64_t>(x); }
 
-// A 64-bit count taken as a 32-bit exponent, wrapping around.
-inline exponent narrow(std::int64_t x) {
-  return static_cast<exponent>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(x)));
-}
+using exact::narrow;
 
 // Ceiling of the exact quotient a / b, for b > 0.
 inline std::int64_t ceil_div(std::int64_t a, std::int64_t b) {
@@ -55,9 +57,35 @@ inline std::int64_t ceil_div(std::int64_t a, std::int64_t b) {
 // [1, plus_infinity)), formed in 64 bits: the quotient by the gcd comes first.
 inline std::int64_t period_lcm(exponent a, exponent b) { return wide(a) / gcd(a, b) * wide(b); }
 
-// r^k = (k r.g, k r.d), 32-bit wrap-around products.
-inline gd power(const gd& r, std::int64_t k) {
-  return gd(wrap::mul(r.getg(), narrow(k)), wrap::mul(r.getd(), narrow(k)));
+using exact::power;
+
+// Throws taille_incorrecte(2) unless every g that `combine` forms from a
+// finite g of A and one of B is storable (combine is monotone in both, or
+// increasing in the first and decreasing in the second: both ends are tried).
+template <typename Combine>
+void require_exact_g(const poly& A, const poly& B, Combine combine) {
+  const exact::finite_span a = exact::span_of(A), b = exact::span_of(B);
+  if (a.g_lo > a.g_hi || b.g_lo > b.g_hi) return;
+  for (std::int64_t x : {a.g_lo, a.g_hi})
+    for (std::int64_t y : {b.g_lo, b.g_hi})
+      if (!exact::storable(combine(x, y))) exact::out_of_range();
+}
+
+// The odot of polynomials adds g and keeps the smaller d; the residuations
+// subtract g.  These check that no g of the result wraps.
+poly exact_odot(const poly& A, const poly& B) {
+  require_exact_g(A, B, [](std::int64_t x, std::int64_t y) { return x + y; });
+  return odot(A, B);
+}
+void require_exact_residuation(const poly& num, const poly& den) {
+  require_exact_g(num, den, [](std::int64_t x, std::int64_t y) { return x - y; });
+}
+
+// P (x) m with every finite exponent exact (P brought to simple form in
+// place by the product).
+poly exact_shift(poly& P, const gd& m) {
+  exact::require_exact_product(P, m);
+  return otimes(P, m);
 }
 
 inline bool is_zero(const serie& s) { return first(s.getq()).getg() == plus_infinity; }
@@ -106,20 +134,26 @@ serie series_of(const poly& X) {
 
 // p (+) q (+) q r (+) q r^2 (+) ... of a series with a proper period, one
 // more period per pass, until `enough` holds of the last monomial.  Each
-// pass raises the pattern by r.d > 0 in d and r.g > 0 in g, so the last
-// monomial changes at every pass; once the exponents pass the 32-bit range
-// the wrapped copies no longer do, and the unrolling stops there.
+// pass raises the pattern by r.d > 0 in d and r.g > 0 in g, so the loop
+// ends; the copies are gathered once and simplified once (linear in what
+// they hold).  A copy past the 32-bit range throws taille_incorrecte(2); a
+// polynomial past the copy limit takes the copy routine's action.
 template <typename Enough>
 poly unroll(serie& s, Enough enough) {
-  poly p1(s.getp());
-  poly q1(s.getq());
-  while (!enough(last(p1))) {
-    const gd before = last(p1);
-    p1 = oplus(p1, q1);
-    q1 = otimes(q1, s.getr());
-    if (last(p1) == before) break;
+  const poly& p = s.getp();
+  const poly& q = s.getq();
+  std::vector<gd> all;
+  for (unsigned int i = 0; i < p.getn(); ++i) all.push_back(at(p, i));
+  for (std::int64_t k = 0; !enough(all.back()); ++k) {
+    const gd shift = power(s.getr(), k);
+    for (unsigned int i = 0; i < q.getn(); ++i) {
+      all.push_back(exact::product(at(q, i), shift));
+      within_copy_limit(all.size());
+    }
   }
-  return p1;
+  poly P;
+  P.init(static_cast<unsigned int>(all.size()), all.data(), 0);
+  return P;
 }
 
 // The unrolled part of a proper series up to a monomial with d >= bound.
@@ -166,6 +200,7 @@ bool largest_finite_d(const poly& P, std::int64_t& d) {
 enum class Kind { sharp, flat };
 
 poly residuate(poly& num, poly& den, Kind kind) {
+  require_exact_residuation(num, den);
   return kind == Kind::sharp ? fracodotsharp(num, den) : fracodotflat(num, den);
 }
 
@@ -229,6 +264,7 @@ serie residuate_unproper(serie& num, serie& den, Kind kind) {
     // Unrolled up to the start of the k-th copy: below it the truncated
     // residuation is exact, and from it on the shifted copies are.
     poly Pn = unroll_to_d(num, wide(q0.getd()) + k * wide(r.getd()));
+    require_exact_residuation(Pn, Pd);
     X = fracodotsharp(Pn, Pd);
   } else {
     // x = the sum, over the monomials (g, d) of num, of (g - gden(d), d) with
@@ -238,6 +274,7 @@ serie residuate_unproper(serie& num, serie& den, Kind kind) {
     poly Pn = unroll(num, [&](const gd& m) {
       return m.getd() != minus_infinity && wide(m.getg()) >= g0 && (!has_finite || wide(m.getd()) > dfin);
     });
+    require_exact_residuation(Pn, Pd);
     X = fracodotflat(Pn, Pd);
     if (first(X).getg() == minus_infinity) return series_of(X);
     if (has_finite) {
@@ -246,8 +283,7 @@ serie residuate_unproper(serie& num, serie& den, Kind kind) {
     }
   }
   serie result;
-  const poly q = otimes(num.getq(), gd(wrap::sub(narrow(k * wide(r.getg())), narrow(g0)),
-                                       narrow(k * wide(r.getd()))));
+  const poly q = exact_shift(num.getq(), gd(narrow(k * wide(r.getg()) - g0), narrow(k * wide(r.getd()))));
   serie_internal::set(result, X, q, r, 0);
   result.canon();
   return result;
@@ -275,7 +311,7 @@ using Steps = std::vector<Step>;
 
 // Level and g arithmetic is exact in 64 bits; sums and products are clamped
 // to +-2^61 so that nothing overflows (such values are out of the exponent
-// range, and a result that needs them is cut there, see residuate_cut).
+// range, and a result that needs them throws, see past_the_range).
 constexpr std::int64_t kFar = std::int64_t{1} << 61;
 constexpr std::int64_t kLowest = -std::int64_t{2147483647};  // exponents strictly inside the sentinels
 constexpr std::int64_t kHighest = std::int64_t{2147483646};
@@ -287,27 +323,13 @@ inline std::int64_t far_mul(std::int64_t x, std::int64_t y) {
   return clamp_far(out);
 }
 
-// Steps become monomials of the result, so a table of them is held to the
-// polynomial copy limit: when it passes the limit, a polynomial of that many
-// monomials is made, which takes the copy routine's own action (in this build
-// mem_limite with code 0), unless forcage lifts the limit.
-void within_copy_limit(const Steps& s) {
-  constexpr std::size_t limit = config::copy_limit_kind == config::CopyLimit::count_exit
-                                    ? std::size_t{config::copy_limit}
-                                    : std::size_t{config::copy_limit_blocks} * config::poly_block;
-  if (s.size() != limit + 1) return;
-  const std::vector<gd> monomials(s.size());
-  poly P;
-  P.init(static_cast<unsigned int>(monomials.size()), monomials.data(), 1);
-}
-
 // Appends (end, value), merged into the last step when the value repeats.
 void push_step(Steps& s, std::int64_t end, std::int64_t value) {
   if (!s.empty() && s.back().value == value) {
     s.back().end = end;
   } else {
     s.push_back({end, value});
-    within_copy_limit(s);
+    within_copy_limit(s.size());
   }
 }
 
@@ -398,7 +420,7 @@ Steps min_steps(const Steps& a, const Steps& b) {
 void push_suffix_min(Steps& stack, std::int64_t end, std::int64_t value) {
   while (!stack.empty() && stack.back().value >= value) stack.pop_back();
   stack.push_back({end, value});
-  within_copy_limit(stack);
+  within_copy_limit(stack.size());
 }
 
 bool in_range(std::int64_t x) { return kLowest <= x && x <= kHighest; }
@@ -438,35 +460,13 @@ serie flat_undefined() {
   return series_of(poly(Top));
 }
 
-// Where the exact result does not fit the exponent range (its period or its
-// pattern lies past 32 bits): G_x on the levels up to the largest exponent
-// alone, from f on those levels.  Sharp: the running maximum, a polynomial
-// that is a solution and equals the greatest one on those levels.  Flat: the
-// minimum over the rest of those levels, ending vertically, a solution on
-// them.  Values out of the range wrap.
-serie residuate_cut(serie& num, serie& den, Kind kind, std::int64_t c) {
-  Steps f;
-  bool dominated = c >= 0;
-  std::int64_t run = -kFar;
-  difference_steps(num, den, kHighest, kHighest, [&](std::int64_t end, std::int64_t v) {
-    if (kind == Kind::sharp) {
-      run = std::max(run, v);
-      push_step(f, end, run);
-    } else {
-      dominated = dominated && v >= 0;
-      push_suffix_min(f, end, v);
-    }
-  });
-  if (kind == Kind::flat && !dominated) return flat_undefined();
-  std::vector<gd> x;
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    const bool last_step = i + 1 == f.size();
-    const exponent d = last_step && kind == Kind::flat ? plus_infinity : narrow(f[i].end);
-    x.push_back(gd(narrow(f[i].value), d));
-  }
-  poly X;
-  X.init(static_cast<unsigned int>(x.size()), x.data(), 0);
-  return series_of(X);
+// Where the exact result needs exponents past the 32-bit range (its period,
+// its pattern or the levels that decide it): taille_incorrecte(2).  A flat
+// residuation with c < 0 is not defined (f falls by -c per period below 0):
+// the message and the Top series, as in range.
+serie past_the_range(Kind kind, std::int64_t c) {
+  if (kind == Kind::flat && c < 0) return flat_undefined();
+  exact::out_of_range();
 }
 
 // The residuation of two canonical proper series, with a and c as above.
@@ -474,7 +474,7 @@ serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::i
   const std::int64_t d0 = std::max(wide(first(num.getq()).getd()), wide(first(den.getq()).getd()));
   const std::int64_t top = far_add(d0, a - 1);
   if (top > kHighest || (kind == Kind::flat && c > 0 && far_add(top, a) > kHighest))
-    return residuate_cut(num, den, kind, c);
+    return past_the_range(kind, c);
 
   // One pass over f up to the end of window 0.  Below the window: the
   // running maximum C (sharp) or the suffix minimum (flat).  In the window:
@@ -516,7 +516,7 @@ serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::i
     if (c == 0 && series_of_steps(x, 0, 0, 0, true, result)) return result;
     for (const Step& st : N) push_step(x, far_add(st.end, a), far_add(st.value, c));
     if (c > 0 && series_of_steps(x, d0, a, c, false, result)) return result;
-    return residuate_cut(num, den, kind, c);
+    return past_the_range(kind, c);
   }
 
   // Sharp.  In window k (levels d + k a): G_x = max(A_k, k c + P(d)), with
@@ -533,20 +533,20 @@ serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::i
   // c <= 0: no later window adds anything, the last value holds for ever.
   if (c <= 0) {
     if (series_of_steps(x, 0, 0, 0, true, result)) return result;
-    return residuate_cut(num, den, kind, c);
+    return past_the_range(kind, c);
   }
   // From the first window k* >= 1 where (k* - 1) c + Fmax >= C on, each window
   // is the one before shifted by (c, a); windows 1 .. k* - 2 hold C alone.
   // Windows k* - 1 and k* + 1 decide the corners at both ends of window k*.
   const std::int64_t kstar = Fmax >= C ? 1 : 1 + ceil_div(C - Fmax, c);
   const std::int64_t L = far_add(d0, far_mul(kstar, a));
-  if (far_add(L, far_mul(2, a)) > kHighest) return residuate_cut(num, den, kind, c);
+  if (far_add(L, far_mul(2, a)) > kHighest) return past_the_range(kind, c);
   if (kstar >= 3) push_step(x, L - a - 1, C);
   if (kstar >= 2) window(kstar - 1);
   window(kstar);
   window(kstar + 1);
   if (series_of_steps(x, L, a, c, false, result)) return result;
-  return residuate_cut(num, den, kind, c);
+  return past_the_range(kind, c);
 }
 
 // The two residuations: special operands first, then the level functions of
@@ -571,7 +571,8 @@ serie residuate(serie& num, serie& den, Kind kind) {
   if (!is_proper(num) || !is_proper(den)) return residuate_unproper(num, den, kind);
 
   // Two proper periods.  The sharp residuation traces I, J and the period
-  // (num.r.g I - den.r.g J, a) in 32 bits, unless the divisor's slope is the
+  // (num.r.g I - den.r.g J, a) when both fit 32 bits (else taille_incorrecte
+  // 2, before the trace), unless the divisor's slope is the
   // larger in single precision; K is not a quantity of this computation and
   // is written as 0.
   const gd rn = num.getr(), rd = den.getr();
@@ -580,12 +581,14 @@ serie residuate(serie& num, serie& den, Kind kind) {
   const std::int64_t J = a / rd.getd();
   const float snum = static_cast<float>(rn.getg()) / static_cast<float>(rn.getd());
   const float sden = static_cast<float>(rd.getg()) / static_cast<float>(rd.getd());
+  const std::int64_t c = wide(rn.getg()) * I - wide(rd.getg()) * J;
   if (kind == Kind::sharp && !(sden > snum)) {
-    const gd r(wrap::sub(wrap::mul(rn.getg(), narrow(I)), wrap::mul(rd.getg(), narrow(J))), narrow(a));
+    // A period past the range is not written: the residuation throws first.
+    const gd r(narrow(c), narrow(a));
     std::cout << " I " << I << " J " << J << " K " << 0 << std::endl;
     std::cout << " r " << r << std::endl;
   }
-  return residuate_proper(num, den, kind, a, wide(rn.getg()) * I - wide(rd.getg()) * J);
+  return residuate_proper(num, den, kind, a, c);
 }
 
 }  // namespace
@@ -609,7 +612,7 @@ serie odot_general(serie& s1, serie& s2) {
     // Two polynomials or vertical tails; two vertical tails stay one.
     poly P1 = oplus(s1.getp(), s1.getq());
     poly P2 = oplus(s2.getp(), s2.getq());
-    const poly X = odot(P1, P2);
+    const poly X = exact_odot(P1, P2);
     const bool vertical = r1.getd() == plus_infinity && r2.getd() == plus_infinity;
     return split_last(X, vertical ? gd(0, plus_infinity) : gd(0, 0));
   }
@@ -631,10 +634,10 @@ serie odot_general(serie& s1, serie& s2) {
     ads2 = &s1;
   }
   const gd ra = ads1->getr(), rb = ads2->getr();
-  const std::int64_t a = period_lcm(ra.getd(), rb.getd());
+  const exponent a = exact::lcm(ra.getd(), rb.getd());
   const std::int64_t I = a / ra.getd();
   const std::int64_t J = a / rb.getd();
-  result.getr() = gd(wrap::add(wrap::mul(ra.getg(), narrow(I)), wrap::mul(rb.getg(), narrow(J))), narrow(a));
+  const gd period(narrow(wide(ra.getg()) * I + wide(rb.getg()) * J), a);
 
   // From dmin on both operands are periodic, so the product is; its pattern
   // is read off one common period, up to dmax.
@@ -642,7 +645,8 @@ serie odot_general(serie& s1, serie& s2) {
   const std::int64_t dmax = dmin + a + 1;
   const poly p1 = unroll_to_d(*ads1, dmax);
   const poly p2 = unroll_to_d(*ads2, dmax);
-  const poly p3 = odot(p1, p2);
+  const poly p3 = exact_odot(p1, p2);
+  result.getr() = period;
   split_at(p3, dmin, dmax, result);
   result.canon();
   return result;
@@ -667,17 +671,17 @@ serie odot(serie& s1, poly& p2) {
   const gd r = s1.getr();
   if (r.getg() == 0 && r.getd() == 0) {
     poly S = oplus(s1.getp(), s1.getq());
-    return split_last(odot(S, P), gd(0, 0));
+    return split_last(exact_odot(S, P), gd(0, 0));
   }
   if (r.getd() == plus_infinity) {
     poly S = oplus(s1.getp(), s1.getq());
-    const poly X = odot(S, P);
+    const poly X = exact_odot(S, P);
     return split_last(X, last(X).getd() == plus_infinity ? gd(0, plus_infinity) : gd(0, 0));
   }
 
   // Proper period.  The transient meets the whole polynomial; each copy
   // q r^i of the pattern meets it too.
-  result.getp() = odot(s1.getp(), P);
+  poly head = exact_odot(s1.getp(), P);
   const exponent G = last(P).getg();
   const exponent D = last(P).getd();
   const gd q0 = first(s1.getq());
@@ -697,12 +701,13 @@ serie odot(serie& s1, poly& p2) {
       const bool meets_finite =
           has_finite && (i == 0 || wide(q0.getd()) + wide(r.getd()) * (i - 1) <= dfin);
       if (!below_G && !meets_finite) break;
-      poly copy = otimes(s1.getq(), power(r, i));
+      poly copy = exact_shift(s1.getq(), power(r, i));
       temp = oplus(temp, copy);
     }
-    poly met = odot(P, temp);
-    result.getp() = oplus(result.getp(), met);
-    result.getq() = odot(s1.getq(), poly(gd(G, plus_infinity)));
+    poly met = exact_odot(P, temp);
+    poly pattern = exact_odot(s1.getq(), poly(gd(G, plus_infinity)));
+    result.getp() = oplus(head, met);
+    result.getq() = pattern;
     result.getr() = r;
     result.canon();
     return result;
@@ -716,8 +721,10 @@ serie odot(serie& s1, poly& p2) {
   temp.init(0, 0);
   for (std::int64_t j = 1; wide(r.getd()) * (j - 1) + b <= wide(D); ++j) temp.add(power(r, j));
   temp.setsimple();
+  exact::require_exact_product(temp, s1.getq());
   temp = otimes(temp, s1.getq());
-  temp = odot(temp, P);
+  temp = exact_odot(temp, P);
+  result.getp() = head;
   return oplus(result, temp);
 }
 

@@ -4,17 +4,19 @@
 // For a polynomial of finite monomials it builds the star at once as one
 // series {epsilon} (+) Q (x) R*: the monomials of least slope set the period R
 // (their stars are products of a few powers by a common period), and each
-// steeper monomial m contributes only e (+) m (+) ... (+) m^(kmin - 1), its
-// powers before the first of the unbroken run that the powers of the first
-// monomial of least slope dominate.  Those contributions are merged in a
-// table indexed by g that keeps the best monomial per g.  The special cases
-// are the same as in the star of a product of stars (star.cpp).
+// steeper monomial m contributes only its first powers, those that a power of
+// the first monomial of least slope does not already dominate (see
+// star_earlier).  Those contributions are merged in a staircase keyed by g
+// that holds only what is not dominated, so the work is that of the pattern.
+// The special cases are the same as in the star of a product of stars
+// (star.cpp).
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
+#include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "internal.h"
 #include "serie.h"
@@ -23,38 +25,76 @@
 
 namespace kelo {
 
+// A pattern or a table of n monomials, that the result will hold, passing the
+// polynomial copy limit takes the copy routine's own action (in these builds
+// mem_limite with code 0), unless forcage lifts the limit.  Called with each
+// size as it grows: it acts at limit + 1.  Also used by the odot of series
+// (serieodotinprogress.cpp, built with this file).
+void within_copy_limit(std::size_t n) {
+  constexpr std::size_t limit = config::copy_limit_kind == config::CopyLimit::count_exit
+                                    ? std::size_t{config::copy_limit}
+                                    : std::size_t{config::copy_limit_blocks} * config::poly_block;
+  if (n != limit + 1) return;
+  const std::vector<gd> monomials(n);
+  poly P;
+  P.init(static_cast<unsigned int>(n), monomials.data(), 1);
+}
+
 namespace {
 
-inline const gd& at(const poly& P, std::int64_t i) { return P.getpol(static_cast<int>(i)); }
-inline std::int64_t count(const poly& P) { return static_cast<std::int64_t>(P.getn()); }
+using i64 = std::int64_t;
 
-inline double slope(const gd& m) { return static_cast<double>(m.getg()) / static_cast<double>(m.getd()); }
+inline const gd& at(const poly& P, i64 i) { return P.getpol(static_cast<int>(i)); }
+inline i64 count(const poly& P) { return static_cast<i64>(P.getn()); }
 
-// A double brought into the exponent range before its conversion (NaN gives 0).
-exponent to_exponent(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return 2147483647;
-  if (x <= -2147483648.0) return INT32_MIN;
-  return static_cast<exponent>(x);
+// The sign of slope(a) - slope(b), slope = g / d, exact (0 < g, 0 < d < +inf).
+inline int compare_slopes(const gd& a, const gd& b) {
+  const i64 x = i64{a.getg()} * b.getd(), y = i64{b.getg()} * a.getd();
+  return (x > y) - (x < y);
 }
 
-// Whether the power m^k lies below rtemp^a, a = floor(k m.g / rtemp.g): the
-// d of that power of rtemp (32-bit product) at least the d of m^k.
-bool dominated(const gd& m, const gd& rtemp, exponent k) {
-  const exponent a = to_exponent(std::floor(static_cast<double>(m.getg()) * static_cast<double>(k) /
-                                            static_cast<double>(rtemp.getg())));
-  const exponent test1 = wrap::mul(rtemp.getd(), a);
-  const exponent test2 = wrap::mul(m.getd(), k);
-  return static_cast<double>(test1) >= static_cast<double>(test2);
+i64 gcd64(i64 a, i64 b) {
+  while (b != 0) {
+    const i64 t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
 }
+
+// The pattern of the steeper monomials: a staircase keyed by g (g and d
+// strictly increase), exact in 64 bits.  A monomial that one with a g at most
+// its own and a d at least its own dominates is never kept.
+class Staircase {
+ public:
+  Staircase() { at_[0] = 0; }  // e
+  void insert(i64 g, i64 d) {
+    auto next = at_.upper_bound(g);
+    if (next != at_.begin() && std::prev(next)->second >= d) return;
+    while (next != at_.end() && next->second <= d) next = at_.erase(next);
+    at_[g] = d;
+    within_copy_limit(at_.size());
+  }
+  std::vector<std::pair<i64, i64>> monomials() const { return {at_.begin(), at_.end()}; }
+
+ private:
+  std::map<i64, i64> at_;
+};
 
 }  // namespace
 
 // P by value: the caller's polynomial is never changed.  The Top polynomial
 // gives the Top series; a polynomial with a negative exponent throws the
-// text of the star of a polynomial.  The result is canonical.  mem_limite 13
-// or 14 when the table of first dominated powers or the table of best
-// monomials by g cannot be allocated.
+// text of the star of a polynomial.  The result is canonical.  Exponents are
+// exact: a pattern or a period past the 32-bit range throws
+// taille_incorrecte(2).
+//
+// With R the first monomial of least slope, each steeper monomial m has
+// m^k below a power of R for every k >= kmin0 = ceil(R.g R.d / (R.d m.g -
+// R.g m.d)), and m^T (T = R.g / gcd(m.g, R.g)) lies below R^(lcm / R.g), so
+// m^j (x) R* lies below m^(j - T) (x) R*: the powers m^j, j < min(kmin0, T),
+// times R*, give every power of m times R*.  Products whose g reaches the
+// largest m.g kmin0 lie below the pattern times R* and are not formed.
 serie star_earlier(poly P) {
   if (P.getn() == 0) P = poly();  // an empty polynomial is the zero polynomial
   P.simpli();
@@ -64,92 +104,62 @@ serie star_earlier(poly P) {
     serie_internal::set(result, poly(), poly(Top), gd(0, 0), 1);
     return result;
   }
-  // The tables below are indexed by the g of products of monomials, which
-  // only stay in range for causal monomials.
   star_detail::require_causal(P);
   if (star_detail::special_cases(P, result)) return result;
 
-  // Every monomial left has 0 < g and 0 < d < +inf.  Least slope and the
-  // first monomial of that slope.
-  double pente = 2147483647.0;
-  std::int64_t nj = 0;
-  for (std::int64_t i = 0; i < count(P); ++i) {
-    const double pente1 = slope(at(P, i));
-    if (pente1 < pente) {
-      pente = pente1;
-      nj = i;
-    }
-  }
+  // Every monomial left has 0 < g and 0 < d < +inf.  The first monomial of
+  // least slope.
+  i64 nj = 0;
+  for (i64 i = 1; i < count(P); ++i)
+    if (compare_slopes(at(P, i), at(P, nj)) < 0) nj = i;
   const gd rtemp = at(P, nj);
-  const exponent k1 = wrap::mul(rtemp.getg(), rtemp.getd());
-  exponent gammakmax = 0;
-  std::size_t nb_pente_inferieure = 0;
+  const i64 gr = rtemp.getg(), dr = rtemp.getd();
 
-  std::unique_ptr<exponent[]> tabki(new (std::nothrow) exponent[P.getn()]);
-  if (!tabki) throw mem_limite(13);
-
-  // For each steeper monomial m, kmin: from a bound past which every power
-  // of m is dominated, walk down to the first power of the unbroken run of
-  // dominated ones.
-  for (std::int64_t i = 0; i < count(P); ++i) {
+  // For each steeper monomial, the number of its powers that count, and the
+  // bound on the g of the products formed.
+  std::vector<i64> powers;
+  i64 cut = 0;
+  for (i64 i = 0; i < count(P); ++i) {
     const gd m = at(P, i);
-    if (!(slope(m) > pente)) continue;
-    const exponent ki = wrap::sub(wrap::mul(rtemp.getd(), m.getg()), wrap::mul(rtemp.getg(), m.getd()));
-    exponent kmin = to_exponent(std::ceil(static_cast<double>(std::max<exponent>(k1, 0)) / static_cast<double>(ki)));
-    while (dominated(m, rtemp, kmin) && kmin > 0) --kmin;
-    kmin = wrap::add(kmin, 1);
-    const exponent gammakmin = wrap::mul(m.getg(), kmin);
-    if (gammakmin > gammakmax) gammakmax = gammakmin;
-    tabki[nb_pente_inferieure] = kmin;
-    ++nb_pente_inferieure;
+    if (compare_slopes(m, rtemp) <= 0) continue;
+    const i64 ki = dr * m.getg() - gr * m.getd();  // > 0
+    const i64 kmin0 = (gr * dr + ki - 1) / ki;
+    const i64 T = gr / gcd64(m.getg(), gr);
+    powers.push_back(std::min(kmin0, T));
+    cut = std::max(cut, kmin0 > INT64_MAX / m.getg() ? INT64_MAX : kmin0 * m.getg());
   }
 
-  result.getr() = rtemp;
-  result.getq() = e;
-  // gammakmax >= 0, so the size is at least 1 and at most 2^31.
-  const std::size_t table_size = static_cast<std::size_t>(std::int64_t{gammakmax} + 1);
-  std::unique_ptr<gd[]> tabgd(new (std::nothrow) gd[table_size]);  // every entry epsilon
-  if (!tabgd) throw mem_limite(14);
-  tabgd[0] = e;
+  // The powers of each steeper monomial times the pattern so far.
+  Staircase table;
   std::size_t n = 0;
-
-  // The powers of each steeper monomial before its kmin, times the pattern
-  // gathered so far, merged into the table (best monomial per g below
-  // gammakmax); the pattern becomes the table's monomials in increasing g.
-  // The table is not cleared between two steeper monomials.
-  for (std::int64_t i = 0; i < count(P); ++i) {
+  for (i64 i = 0; i < count(P); ++i) {
     const gd m = at(P, i);
-    if (!(slope(m) > pente)) continue;
-    poly qtemp(e);
-    for (exponent j = 1; j < tabki[n]; ++j) qtemp.add(gd(wrap::mul(m.getg(), j), wrap::mul(m.getd(), j)));
-    ++n;
-    poly& q = result.getq();
-    for (unsigned int x = 0; x < qtemp.getn(); ++x) {
-      for (unsigned int y = 0; y < q.getn(); ++y) {
-        const gd z = otimes(qtemp.getpol(static_cast<int>(x)), q.getpol(static_cast<int>(y)));
-        if (z.getg() >= gammakmax) break;  // q goes up in g: so do the next products
-        // A g wrapped below 0 (exponents far out of range) has no entry.
-        if (z.getg() >= 0 && z >= tabgd[static_cast<std::size_t>(z.getg())])
-          tabgd[static_cast<std::size_t>(z.getg())] = z;
+    if (compare_slopes(m, rtemp) <= 0) continue;
+    const auto q = table.monomials();
+    const i64 J = powers[n++];
+    for (i64 j = 1; j < J && j * m.getg() < cut; ++j)
+      for (const auto& [g, d] : q) {
+        const i64 zg = g + j * m.getg();
+        if (zg >= cut) break;  // q goes up in g: so do the next products
+        table.insert(zg, d + j * m.getd());
       }
-    }
-    poly pattern(tabgd[0]);
-    for (exponent k = 1; k < gammakmax; ++k)
-      if (tabgd[static_cast<std::size_t>(k)] != epsilon) pattern.add(tabgd[static_cast<std::size_t>(k)]);
-    q = pattern;
-    // m is done with.  Removing a monomial before nj moves nj down with it.
     P.popj(static_cast<unsigned int>(i));
     if (i < nj) --nj;
     --i;
   }
-  tabgd.reset();
-  tabki.reset();
-  result.getq().simpli();
+  {
+    const auto q = table.monomials();
+    std::vector<gd> pattern;
+    pattern.reserve(q.size());
+    for (const auto& [g, d] : q) pattern.emplace_back(exact::narrow(g), exact::narrow(d));
+    result.getq().init(static_cast<unsigned int>(pattern.size()), pattern.data(), 2);
+  }
+  result.getr() = rtemp;
 
   // Only monomials of least slope are left, P[nj] first.  A monomial whose g
   // is a whole multiple of an earlier one's is a power of it: removed.
-  for (std::int64_t i = nj + 1; i < count(P); ++i) {
-    for (std::int64_t k = nj; k < i; ++k) {
+  for (i64 i = nj + 1; i < count(P); ++i) {
+    for (i64 k = nj; k < i; ++k) {
       if (at(P, i).getg() % at(P, k).getg() == 0) {
         P.popj(static_cast<unsigned int>(i));
         k = i;
@@ -159,16 +169,18 @@ serie star_earlier(poly P) {
   }
 
   // The common period of their stars, and for each, the powers below it.
-  for (std::int64_t i = nj + 1; i < count(P); ++i) {
+  for (i64 i = nj + 1; i < count(P); ++i) {
     const gd r = result.getr();
-    result.getr() = gd(lcm(r.getg(), at(P, i).getg()), lcm(r.getd(), at(P, i).getd()));
+    result.getr() = gd(exact::lcm(r.getg(), at(P, i).getg()), exact::lcm(r.getd(), at(P, i).getd()));
   }
-  for (std::int64_t i = nj; i < count(P); ++i) {
+  for (i64 i = nj; i < count(P); ++i) {
     const gd m = at(P, i);
-    const exponent ki = result.getr().getg() / m.getg();
-    poly qtemp(e);
-    for (exponent j = 1; j < ki; ++j) qtemp.add(gd(wrap::mul(m.getg(), j), wrap::mul(m.getd(), j)));
-    qtemp.setsimple();
+    const i64 ki = result.getr().getg() / m.getg();
+    std::vector<gd> below{e};
+    for (i64 j = 1; j < ki; ++j) below.push_back(exact::power(m, j));
+    poly qtemp;
+    qtemp.init(static_cast<unsigned int>(below.size()), below.data(), 2);
+    exact::require_exact_product(result.getq(), qtemp);
     poly product = otimes(result.getq(), qtemp);
     result.getq() = product;
   }

@@ -67,7 +67,8 @@ std::vector<gd> close_under(const std::vector<gd>& S, const gd& m, exponent numa
       const std::int64_t g = std::int64_t{T[ti].getg()} + m.getg();
       if (g < numax) {
         have_shift = true;
-        shift = gd(static_cast<exponent>(g), wrap::add(T[ti].getd(), m.getd()));
+        // Every monomial kept is in the result: a d past the range throws.
+        shift = gd(static_cast<exponent>(g), exact::narrow(std::int64_t{T[ti].getd()} + m.getd()));
       }
     }
     const bool have_s = si < S.size();
@@ -90,8 +91,8 @@ std::vector<gd> close_under(const std::vector<gd>& S, const gd& m, exponent numa
 // product of powers of the finite monomials of P whose g is below numax (the
 // least g of a monomial with d = +inf), before the vertical tail from numax.
 // P holds causal monomials with g > 0 (those with g = 0 or d = 0 have been
-// dealt with).  Products of exponents wrap around in 32 bits; the bound on g
-// is tested exactly, so no wrapped g passes it.
+// dealt with).  Exponents are exact: a d past the 32-bit range throws
+// taille_incorrecte(2).
 serie infinite_delay(const poly& P, exponent numax) {
   std::vector<gd> S{e};
   for (std::size_t i = 0; i < P.getn(); ++i) {

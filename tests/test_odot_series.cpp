@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -770,25 +771,60 @@ TEST(Residuation, ProperPeriodsFlatIsTheLeastSolution) {
   EXPECT_GT(undefined, 100);
 }
 
-// A common period past the 32-bit range (16777218 and 16777216 in d, whose
-// lcm is near 2^47): the exact result cannot be stored, so G_x is cut at the
-// largest exponent.  Slopes 16777217/16777218 and 16777215/16777216 round
-// the other way in single precision: no trace.  The result is the running
-// maximum of G_num - G_den up to that level, which rises by 2 at each of
-// num's periods: a polynomial.
+// Whether f throws taille_incorrecte with code 2, and its standard output.
+std::pair<bool, std::string> throws_code_2(const std::function<void()>& f) {
+  bool thrown = false;
+  const std::string out = output_of([&] {
+    try {
+      f();
+    } catch (const taille_incorrecte& t) {
+      thrown = t.erreur == 2;
+    }
+  });
+  return {thrown, out};
+}
+
+// Results that need exponents past the 32-bit range throw code 2, with the
+// operands unchanged in value and nothing cut.  A common period near 2^47
+// (16777218 and 16777216 in d; the slopes round the other way in single
+// precision: no trace), a period whose g leaves the range (never written
+// wrapped: it throws before the trace), and an unrolling horizon past the
+// range (the trace, then code 2).  The flat one throws too, except where
+// the divisor's exact slope is the larger (c < 0): not defined, the message
+// and the Top series.
 TEST(Residuation, ProperPeriodsPastTheExponentRange) {
-  serie num = stored({{}, {{0, 0}}, {16777217, 16777218}});
-  serie den = stored({{}, {{0, 0}}, {16777215, 16777216}});
-  serie x;
-  EXPECT_EQ(output_of([&] { x = fracodotsharp(num, den); }), "");
-  EXPECT_EQ(x.getr(), gd(0, 0));
-  const poly all = oplus(x.getp(), x.getq());
-  ASSERT_EQ(all.getn(), 129u);
-  for (unsigned int k = 0; k < 128; ++k) EXPECT_EQ(all.getpol(static_cast<int>(k)), gd(2 * k, 16777218 * k));
-  EXPECT_EQ(all.getpol(128), gd(256, 2147483646));
-  const Fn vx = value(x, 0, 300), vn = value(num, 0, 600), vd = value(den, 0, 600);
-  const Fn prod = odot_value(vx, vd, 0, 300);
-  for (i64 g = 0; g < 300; ++g) EXPECT_LE(prod.at(g), vn.at(g)) << g;
+  struct Case {
+    const char* name;
+    Form num, den;
+    std::string trace;  // of the sharp residuation
+    bool flat_defined;
+  };
+  const std::vector<Case> cases = {
+      {"lcm near 2^47", {{}, {{0, 0}}, {16777217, 16777218}}, {{}, {{0, 0}}, {16777215, 16777216}}, "", true},
+      {"lcm near 2^47, c < 0", {{}, {{0, 0}}, {16777215, 16777216}}, {{}, {{0, 0}}, {16777217, 16777218}}, "",
+       false},
+      {"period g past the range", {{}, {{0, 0}}, {1073741824, 3}}, {{}, {{0, 0}}, {1, 5}}, "", true},
+      {"horizon past the range", {{}, {{0, 2147483000}}, {3, 1000}}, {{}, {{0, 0}}, {1, 1000}},
+       " I 1 J 1 K 0\n r  g^2 d^1000\n", true},
+  };
+  for (const Case& c : cases)
+    for (bool sharp : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (sharp ? " sharp" : " flat"));
+      serie num = stored(c.num), den = stored(c.den);
+      const Fn vn = value(num, 0, 60), vd = value(den, 0, 60);
+      serie x;
+      const auto [thrown, out] = throws_code_2([&] { x = sharp ? fracodotsharp(num, den) : fracodotflat(num, den); });
+      if (sharp || c.flat_defined) {
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(out, sharp ? c.trace : "");
+      } else {
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(out, kFlatMessage);
+        EXPECT_TRUE(has_form(x, kTopSeries));
+      }
+      EXPECT_EQ(show(value(num, 0, 60)), show(vn));
+      EXPECT_EQ(show(value(den, 0, 60)), show(vd));
+    }
 }
 
 // A result with more monomials than a polynomial may hold: num = (0,0)(1,1)*
@@ -870,6 +906,84 @@ TEST(Residuation, ProperPeriodsSeriesByItsShift) {
     ASSERT_EQ(output_of([&] { y = fracodotflat(num2, den2); }), c >= 0 ? "" : kFlatMessage);
     ASSERT_TRUE(has_form(y, c >= 0 ? vertical : kTopSeries));
   }
+}
+
+
+// ===========================================================================
+// Operands near the exponent range
+
+// A canonical proper series whose d reach near the top of the 32-bit range:
+// its monomials have small g; its period a small g and a d small or large;
+// with a large period, d small or near 2^31.  (A transient far past a small
+// period makes today's canonical form walk it period by period: avoided.)
+// Values on windows in g stay cheap to enumerate.
+serie random_near_range(std::mt19937& rng) {
+  std::uniform_int_distribution<int> coin(0, 1);
+  for (;;) {
+    const bool large = coin(rng) == 1;
+    const exponent rd = large ? std::uniform_int_distribution<exponent>(1 << 20, 1 << 30)(rng)
+                              : std::uniform_int_distribution<exponent>(1, 6)(rng);
+    auto pick_d = [&] {
+      return large && coin(rng) == 1 ? std::uniform_int_distribution<exponent>(2147483647 - (1 << 26), 2147483646)(rng)
+                                     : std::uniform_int_distribution<exponent>(0, 20)(rng);
+    };
+    std::vector<gd> p, q;
+    for (int i = std::uniform_int_distribution<int>(0, 2)(rng); i > 0; --i)
+      p.emplace_back(std::uniform_int_distribution<exponent>(0, 12)(rng), pick_d());
+    for (int i = std::uniform_int_distribution<int>(1, 2)(rng); i > 0; --i)
+      q.emplace_back(std::uniform_int_distribution<exponent>(0, 12)(rng), pick_d());
+    serie s = stored({p, q, gd(std::uniform_int_distribution<exponent>(1, 4)(rng), rd)});
+    s.canon();
+    if (s.getr().getg() != 0 && s.getr().getd() != INF) return s;
+  }
+}
+
+// The general odot and both residuations on such operands: the right value
+// (against the enumeration) or taille_incorrecte(2) with both operands
+// unchanged in value; never a wrong series.  (A small period unrolled up to
+// a pattern that starts near 2^31 makes more monomials than a polynomial may
+// hold: the copy limit's mem_limite(0), also with the operands unchanged.)
+TEST(NearTheRange, RightInValueOrCode2) {
+  std::mt19937 rng(16016);
+  const i64 H = 90;
+  int computed = 0, refused = 0;
+  for (int n = 0; n < 150; ++n) {
+    const serie a0 = random_near_range(rng), b0 = random_near_range(rng);
+    const std::string before_a = show(value(a0, 0, H)), before_b = show(value(b0, 0, H));
+    for (int op = 0; op < 3; ++op) {
+      serie a = a0, b = b0, x;
+      SCOPED_TRACE(std::to_string(op) + ": " + text(a) + " with " + text(b));
+      bool limit = false;
+      const auto [thrown, out] = throws_code_2([&] {
+        try {
+          x = op == 0 ? odot_general(a, b) : op == 1 ? fracodotsharp(a, b) : fracodotflat(a, b);
+        } catch (const mem_limite& m) {
+          limit = m.memoire == 0;
+          if (!limit) throw;
+        }
+      });
+      if (thrown || limit) {
+        ++refused;
+        ASSERT_EQ(show(value(a, 0, H)), before_a);
+        ASSERT_EQ(show(value(b, 0, H)), before_b);
+        continue;
+      }
+      ++computed;
+      SCOPED_TRACE("result " + text(x));
+      if (op == 0) {
+        ASSERT_EQ(show(value(x, 0, H)), show(odot_value(value(a, 0, H), value(b, 0, H), 0, H)));
+      } else if (op == 1) {
+        ASSERT_TRUE(ProperValues(x, a, b).greatest_sharp());
+      } else if (dominated(a, b)) {
+        ASSERT_TRUE(ProperValues(x, a, b).least_flat());
+      } else {
+        ASSERT_EQ(out, kFlatMessage);
+        ASSERT_TRUE(has_form(x, kTopSeries));
+      }
+    }
+  }
+  EXPECT_GT(computed, 50);
+  EXPECT_GT(refused, 50);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 // product of stars and the earlier one) must agree on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -412,6 +414,109 @@ TEST(StarValue, RandomSeries) {
     EXPECT_TRUE(is_canonical(S)) << what;
     expect_star_of(x, S, what);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Large exponents (the earlier star)
+
+// The products of powers of the monomials of M (all with g > 0) whose g is
+// below gmax, as one polynomial: the value of their star on any window in g
+// below gmax, for the enumeration oracle.  gmax is lowered to the g of the
+// first product whose d leaves the range (a polynomial cannot hold it).
+poly powers_below(const std::vector<gd>& M, std::int64_t& gmax) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> all{{0, 0}};
+  for (const gd& m : M)
+    for (std::size_t i = 0, n = all.size(); i < n; ++i)
+      for (std::int64_t k = 1; all[i].first + k * m.getg() < gmax; ++k)
+        all.emplace_back(all[i].first + k * m.getg(), all[i].second + k * m.getd());
+  for (const auto& [g, d] : all)
+    if (d > 2147483646) gmax = std::min(gmax, g);
+  std::vector<gd> v;
+  for (const auto& [g, d] : all)
+    if (g < gmax) v.emplace_back(static_cast<exponent>(g), static_cast<exponent>(d));
+  poly P;
+  P.init(static_cast<unsigned int>(v.size()), v.data(), 0);
+  return P;
+}
+
+// The value of S against the products of powers on windows of width 64 at
+// each product's g below gmax and at a few other places.
+void expect_star_value_below(const std::vector<gd>& M, const serie& S, std::int64_t gmax) {
+  const poly want = powers_below(M, gmax);
+  std::vector<std::int64_t> starts{0, gmax / 3, gmax / 2, gmax - 64};
+  for (unsigned int i = 0; i < want.getn() && starts.size() < 400; ++i)
+    starts.push_back(std::max<std::int64_t>(0, want.getpol(static_cast<int>(i)).getg() - 32));
+  for (std::int64_t g0 : starts) {
+    if (g0 < 0 || g0 + 64 > gmax) continue;
+    ASSERT_EQ(oracle::to_string(oracle::value_of(S, g0, g0 + 64)),
+              oracle::to_string(oracle::value_of(want, g0, g0 + 64)))
+        << "window from " << g0 << ": " << fields(S);
+  }
+}
+
+// Whether f throws taille_incorrecte with code 2.
+bool throws_code_2(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const taille_incorrecte& t) {
+    return t.erreur == 2;
+  }
+  return false;
+}
+
+// Monomials with g and d from 10^6 to 10^8, two or three slopes, some
+// close: the star is built from the powers that count (no table as wide as
+// the largest g of a dominated power) and is right in value.
+TEST(StarLargeExponents, EarlierStarIsQuickAndRight) {
+  if constexpr (kProductOfStars) GTEST_SKIP() << "the product of stars in this build";
+  const std::vector<std::vector<gd>> cases = {
+      {{1000003, 2000011}, {1000000, 1990000}},
+      {{1000003, 2000011}, {1000000, 1999000}},  // its pattern leaves the range: code 2
+      {{3000017, 5000023}, {1000003, 2000011}},
+      {{10000019, 20000003}, {30000001, 50000017}, {70000003, 90000001}},
+      {{20000003, 30000001}, {10000019, 20000003}, {100000007, 100000037}},
+  };
+  for (const auto& M : cases) {
+    poly P;
+    P.init(static_cast<unsigned int>(M.size()), M.data(), 1);
+    SCOPED_TRACE(text(M));
+    const auto start = std::chrono::steady_clock::now();
+    serie S;
+    const bool refused = throws_code_2([&] { S = star(P); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    if (refused) continue;  // the result's pattern leaves the range
+    EXPECT_TRUE(is_canonical(S));
+    expect_star_value_below(M, S, 600000000);
+  }
+}
+
+// Random polynomials of one to three monomials with g and d up to near the
+// range: the star is right in value (below 2^31 in g), or throws code 2 with
+// the caller's polynomial unchanged; never a wrong series.
+TEST(StarLargeExponents, NearTheRangeRightOrCode2) {
+  if constexpr (kProductOfStars) GTEST_SKIP() << "the product of stars in this build";
+  std::mt19937 rng(160016);
+  std::uniform_int_distribution<exponent> big(1 << 24, 2147483646), small(1, 1 << 24);
+  int computed = 0, refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::vector<gd> M;
+    for (int i = std::uniform_int_distribution<int>(1, 3)(rng); i > 0; --i)
+      M.emplace_back(big(rng), (round % 2 == 0 ? big : small)(rng));
+    poly P;
+    P.init(static_cast<unsigned int>(M.size()), M.data(), 1);
+    const poly copy = P;
+    SCOPED_TRACE(text(M));
+    serie S;
+    if (throws_code_2([&] { S = star(P); })) {
+      ++refused;
+      EXPECT_TRUE(P == copy);
+      continue;
+    }
+    ++computed;
+    EXPECT_TRUE(is_canonical(S));
+    expect_star_value_below(M, S, 2147483647);
+  }
+  EXPECT_GT(computed, 10);
 }
 
 }  // namespace
