@@ -35,9 +35,6 @@
 
 namespace kelo {
 
-// Defined with the earlier star (serieodotinprogress_star.cpp).
-void within_copy_limit(std::size_t n);
-
 namespace {
 
 inline const gd& first(const poly& P) { return P.getpol(0); }
@@ -142,13 +139,40 @@ template <typename Enough>
 poly unroll(serie& s, Enough enough) {
   const poly& p = s.getp();
   const poly& q = s.getq();
+  if (!enough(last(p))) {
+    // The copies come to p's count plus (K + 1) times q's, K the first
+    // period whose last monomial is enough.  When they all stay in range,
+    // the copy limit is met (or not) before any is built.
+    const gd& ql = last(q);
+    auto copy_of_last = [&](std::int64_t k, gd& m) {
+      const std::int64_t g = wide(ql.getg()) + k * wide(s.getr().getg());
+      const std::int64_t d = wide(ql.getd()) + k * wide(s.getr().getd());
+      if (!exact::storable(g) || !exact::storable(d)) return false;
+      m = gd(static_cast<exponent>(g), static_cast<exponent>(d));
+      return true;
+    };
+    gd m;
+    std::int64_t lo = -1, hi = 0;  // enough fails at lo (or lo = -1), is tried at hi
+    bool in_range = true;
+    while ((in_range = copy_of_last(hi, m)) && !enough(m)) {
+      lo = hi;
+      hi = hi == 0 ? 1 : 2 * hi;
+    }
+    if (in_range) {
+      while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        (copy_of_last(mid, m) && enough(m) ? hi : lo) = mid;
+      }
+      require_within_copy_limit(std::uint64_t{p.getn()} + static_cast<std::uint64_t>(hi + 1) * q.getn());
+    }
+  }
   std::vector<gd> all;
   for (unsigned int i = 0; i < p.getn(); ++i) all.push_back(at(p, i));
   for (std::int64_t k = 0; !enough(all.back()); ++k) {
     const gd shift = power(s.getr(), k);
     for (unsigned int i = 0; i < q.getn(); ++i) {
       all.push_back(exact::product(at(q, i), shift));
-      within_copy_limit(all.size());
+      require_within_copy_limit(all.size());
     }
   }
   poly P;
@@ -329,7 +353,7 @@ void push_step(Steps& s, std::int64_t end, std::int64_t value) {
     s.back().end = end;
   } else {
     s.push_back({end, value});
-    within_copy_limit(s.size());
+    require_within_copy_limit(s.size());
   }
 }
 
@@ -420,7 +444,7 @@ Steps min_steps(const Steps& a, const Steps& b) {
 void push_suffix_min(Steps& stack, std::int64_t end, std::int64_t value) {
   while (!stack.empty() && stack.back().value >= value) stack.pop_back();
   stack.push_back({end, value});
-  within_copy_limit(stack.size());
+  require_within_copy_limit(stack.size());
 }
 
 bool in_range(std::int64_t x) { return kLowest <= x && x <= kHighest; }

@@ -25,21 +25,6 @@
 
 namespace kelo {
 
-// A pattern or a table of n monomials, that the result will hold, passing the
-// polynomial copy limit takes the copy routine's own action (in these builds
-// mem_limite with code 0), unless forcage lifts the limit.  Called with each
-// size as it grows: it acts at limit + 1.  Also used by the odot of series
-// (serieodotinprogress.cpp, built with this file).
-void within_copy_limit(std::size_t n) {
-  constexpr std::size_t limit = config::copy_limit_kind == config::CopyLimit::count_exit
-                                    ? std::size_t{config::copy_limit}
-                                    : std::size_t{config::copy_limit_blocks} * config::poly_block;
-  if (n != limit + 1) return;
-  const std::vector<gd> monomials(n);
-  poly P;
-  P.init(static_cast<unsigned int>(n), monomials.data(), 1);
-}
-
 namespace {
 
 using i64 = std::int64_t;
@@ -73,7 +58,7 @@ class Staircase {
     if (next != at_.begin() && std::prev(next)->second >= d) return;
     while (next != at_.end() && next->second <= d) next = at_.erase(next);
     at_[g] = d;
-    within_copy_limit(at_.size());
+    require_within_copy_limit(at_.size());
   }
   std::vector<std::pair<i64, i64>> monomials() const { return {at_.begin(), at_.end()}; }
 
