@@ -1,22 +1,25 @@
 // Greatest lower bound, residuation, odot product and causal projection of
 // periodic series.
 //
-// The greatest lower bound (meet) of two series is split into the meet of the
-// transients, the cross terms of each transient with the other periodic part
-// (through the meet of a series and a polynomial), and the meet of the two
-// periodic parts, which depends on how their slopes compare.  The residuation
-// of two series is the meet of the residuations by every monomial of the
-// divisor, unrolled over enough periods of the divisor.
+// The greatest lower bound (meet) of two elements is the pointwise minimum of
+// their staircases D(g) = the largest d reached at g.  The meets here walk
+// that minimum corner by corner (a corner of the minimum is a corner of one
+// of the two staircases, or the point where one passes the other), so they
+// cost what the minimum holds, and stop where the rest is known: where a
+// periodic tail goes on unchanged, or where the minimum stays constant.
+// The residuation of two series is the meet of the residuations by every
+// monomial of the divisor, unrolled over enough periods of the divisor.
 //
-// Slopes r.g / r.d are compared exactly (cross products in 64 bits), so two
-// different rational slopes are never taken for equal ones.  Every ceiling of
-// a double quotient is clamped to the 32-bit range before it becomes an
-// integer.  Exponent products and sums are 32-bit wrap-around (kelo::wrap);
-// the loops that follow the start of successive copies of a pattern compare
-// the exact, 64-bit values, so they always end.
-#include <cmath>
+// Exponents: every count, power, lcm and finite exponent of a result is
+// computed exactly (64 bits, 128 for the products of the slope test) and
+// throws taille_incorrecte(2) when it cannot be stored; polynomial products
+// and quotients by a monomial are checked before they are formed.
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "internal.h"
 #include "serie.h"
@@ -27,41 +30,197 @@ namespace kelo {
 
 namespace {
 
+using i64 = std::int64_t;
+using i128 = __int128;
+
 inline const gd& first(const poly& P) { return P.getpol(0); }
 inline const gd& last(const poly& P) { return P.getpol(static_cast<int>(P.getn()) - 1); }
 inline const gd& at(const poly& P, unsigned int i) { return P.getpol(static_cast<int>(i)); }
 
-inline std::int64_t wide(exponent x) { return static_cast<std::int64_t>(x); }
+inline i64 wide(exponent x) { return static_cast<i64>(x); }
 
-// The monomial r^c = (r.g c, r.d c), 32-bit products with no infinity rules.
-gd power(const gd& r, std::int64_t c) {
-  const exponent k = static_cast<exponent>(c);  // modular for counts past the 32-bit range
-  return gd(wrap::mul(r.getg(), k), wrap::mul(r.getd(), k));
-}
+// Ceiling and floor of a / b for b > 0, exact.
+i64 ceil_div(i64 a, i64 b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+i64 floor_div(i64 a, i64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+i128 ceil_div(i128 a, i128 b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
-// The monomial inverse (-m.g, -m.d), plain negation (+inf and -inf swap).
-gd inverse(const gd& m) { return gd(wrap::neg(m.getg()), wrap::neg(m.getd())); }
+// The values of a staircase: NEG (nothing reached), POS (+infinity), and
+// finite values kept well inside [NEG, POS] (far past the 32-bit range).
+constexpr i64 NEG = INT64_MIN / 4;
+constexpr i64 POS = INT64_MAX / 4;
+constexpr i64 FAR = POS / 2;
 
-// A ceiling as a 32-bit integer, clamped to the 32-bit range first (an
-// infinite quotient, from a division by 0, clamps too; 0 / 0 gives 0).
-exponent ceil_to_exponent(double x) {
-  const double c = std::ceil(x);
-  if (std::isnan(c)) return 0;
-  if (c >= 2147483647.0) return plus_infinity;
-  if (c <= -2147483648.0) return INT32_MIN;
-  return static_cast<exponent>(c);
-}
-
-// The ceiling of the double quotient num / den as a 32-bit integer.
-exponent ceil_quotient(exponent num, exponent den) {
-  return ceil_to_exponent(static_cast<double>(num) / static_cast<double>(den));
-}
+i64 saturate(i128 v) { return v > FAR ? FAR : (v < -FAR ? -FAR : static_cast<i64>(v)); }
 
 // The sign of r1.g / r1.d - r2.g / r2.d for two proper periods, exactly.
 int compare_slopes(const gd& r1, const gd& r2) {
-  const std::int64_t left = wide(r1.getg()) * wide(r2.getd());
-  const std::int64_t right = wide(r2.getg()) * wide(r1.getd());
+  const i64 left = wide(r1.getg()) * wide(r2.getd());
+  const i64 right = wide(r2.getg()) * wide(r1.getd());
   return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+// One corner (g, d) of a staircase, in 64 bits.
+struct corner {
+  i64 g, d;
+};
+
+// A staircase with strictly increasing corners: the corners of `head`, then
+// `copies` copies of the pattern `pat` (g span below rg, d span below rd),
+// the c-th shifted by (c rg, c rd); `copies` may be unbounded.  Built from a
+// polynomial in simple form or from a series in canonical form, which keep
+// that order.
+struct staircase {
+  std::vector<corner> head, pat;
+  i64 rg = 0, rd = 0, copies = 0;
+
+  static constexpr i64 unbounded = INT64_MAX;
+
+  static i64 dvalue(exponent d) { return d == plus_infinity ? POS : (d == minus_infinity ? NEG : d); }
+  static i64 gvalue(exponent g) { return g == minus_infinity ? NEG : g; }
+
+  static void load(std::vector<corner>& out, const poly& P) {
+    for (unsigned int i = 0; i < P.getn(); ++i) {
+      const gd& m = at(P, i);
+      if (m.getg() == plus_infinity || m.getd() == minus_infinity) continue;  // of value zero
+      out.push_back({gvalue(m.getg()), dvalue(m.getd())});
+    }
+  }
+
+  static staircase of(const poly& P) {
+    staircase s;
+    load(s.head, P);
+    return s;
+  }
+
+  // The series (p, q, r), canonical with a proper period; `with_p` false
+  // leaves out the transient, `count` limits the copies of q.
+  static staircase of(const serie& s, bool with_p = true, i64 count = unbounded) {
+    staircase st;
+    if (with_p) load(st.head, s.getp());
+    load(st.pat, s.getq());
+    st.rg = s.getr().getg();
+    st.rd = s.getr().getd();
+    st.copies = st.pat.empty() ? 0 : count;
+    return st;
+  }
+
+  i64 begin() const {
+    if (!head.empty()) return head.front().g;
+    return copies > 0 ? pat.front().g : POS;
+  }
+
+  // The copy that holds g (g at or after the pattern's start), capped to the
+  // last copy.
+  i64 copy_of(i64 g) const {
+    const i64 c = floor_div(g - pat.front().g, rg);
+    return c < copies ? c : copies - 1;
+  }
+
+  // D(g): the largest d of a corner at or before g.
+  i64 value(i64 g) const {
+    if (copies > 0 && g >= pat.front().g) {
+      const i64 c = copy_of(g);
+      const i64 shift = static_cast<i64>(static_cast<i128>(c) * rg);
+      const i64 off = g - shift;
+      auto it = std::upper_bound(pat.begin(), pat.end(), off, [](i64 x, const corner& k) { return x < k.g; });
+      return saturate(static_cast<i128>((it - 1)->d) + static_cast<i128>(c) * rd);
+    }
+    auto it = std::upper_bound(head.begin(), head.end(), g, [](i64 x, const corner& k) { return x < k.g; });
+    return it == head.begin() ? NEG : (it - 1)->d;
+  }
+
+  // The g of the first corner after g, POS when there is none.
+  i64 next(i64 g) const {
+    if (!head.empty() && g < head.back().g) {
+      auto it = std::upper_bound(head.begin(), head.end(), g, [](i64 x, const corner& k) { return x < k.g; });
+      return it->g;
+    }
+    if (copies == 0) return POS;
+    if (g < pat.front().g) return pat.front().g;
+    const i64 c = floor_div(g - pat.front().g, rg);
+    if (c >= copies) return POS;
+    const i64 shift = static_cast<i64>(static_cast<i128>(c) * rg);
+    auto it = std::upper_bound(pat.begin(), pat.end(), g - shift, [](i64 x, const corner& k) { return x < k.g; });
+    if (it != pat.end()) return it->g + shift;
+    return c + 1 < copies ? pat.front().g + shift + rg : POS;
+  }
+};
+
+// The corners of the pointwise minimum of X and Y at the g below g_end, in
+// order.  From one corner the minimum next rises where both staircases are
+// above its value: at once for the higher one, at its next corner for a
+// staircase at that value.
+std::vector<corner> meet_corners(const staircase& X, const staircase& Y, i64 g_end) {
+  std::vector<corner> out;
+  i64 g = std::max(X.begin(), Y.begin());
+  while (g < g_end && g < POS) {
+    const i64 x = X.value(g), y = Y.value(g);
+    const i64 v = std::min(x, y);
+    out.push_back({g, v});
+    if (v >= POS) break;
+    const i64 tx = x > v ? g : X.next(g);
+    const i64 ty = y > v ? g : Y.next(g);
+    g = std::max(tx, ty);
+  }
+  return out;
+}
+
+// The polynomial of these corners (the zero polynomial when there are none);
+// each exponent must be storable.
+poly corners_poly(const std::vector<corner>& v) {
+  if (v.empty()) return poly();
+  std::vector<gd> m;
+  m.reserve(v.size());
+  for (const corner& k : v)
+    m.push_back(gd(exact::narrow(k.g), k.d >= POS ? plus_infinity : exact::narrow(k.d)));
+  return poly(static_cast<unsigned int>(m.size()), m.data());
+}
+
+// The monomial r^c = (r.g c, r.d c) for a period, exact (c may be negative).
+gd power(const gd& r, i64 c) {
+  return gd(exact::narrow(saturate(static_cast<i128>(c) * r.getg())),
+            exact::narrow(saturate(static_cast<i128>(c) * r.getd())));
+}
+
+// The monomial inverse (-m.g, -m.d), plain negation (+inf and -inf swap);
+// a finite exponent stays finite and storable.
+gd inverse(const gd& m) { return gd(wrap::neg(m.getg()), wrap::neg(m.getd())); }
+
+// Throws taille_incorrecte(2) unless every finite exponent of A less the
+// finite exponent of m (g with g, d with d) is storable: then the quotient
+// of A by m is exact.
+void require_exact_quotient(const poly& A, const gd& m) {
+  const exact::finite_span a = exact::span_of(A);
+  auto check = [](i64 lo, i64 hi, exponent x) {
+    if (lo > hi || !exact::finite(x)) return;
+    if (!exact::storable(lo - x) || !exact::storable(hi - x)) exact::out_of_range();
+  };
+  check(a.g_lo, a.g_hi, m.getg());
+  check(a.d_lo, a.d_hi, m.getd());
+}
+
+// A series shifted by a monomial (m (x) s) must keep exact exponents.
+void require_exact_shift(const serie& s, const gd& m) {
+  exact::require_exact_product(s.getp(), m);
+  exact::require_exact_product(s.getq(), m);
+}
+
+// The monomial quotient op(a, b) (frac or Dualfrac) with its sentinel rules,
+// where a difference of two finite exponents is exact.  A quotient of value
+// zero is epsilon whatever its other exponent.
+template <typename Op>
+gd exact_quotient(const gd& a, const gd& b, Op op) {
+  const gd w = op(a, b);
+  const bool g_exact = exact::finite(a.getg()) && exact::finite(b.getg());
+  const bool d_exact = exact::finite(a.getd()) && exact::finite(b.getd());
+  const i64 g = g_exact ? wide(a.getg()) - b.getg() : w.getg();
+  const i64 d = d_exact ? wide(a.getd()) - b.getd() : w.getd();
+  const bool zero = (!g_exact && g == plus_infinity) || (!d_exact && d == minus_infinity);
+  if ((g_exact && !exact::storable(g)) || (d_exact && !exact::storable(d))) {
+    if (zero) return epsilon;
+    exact::out_of_range();
+  }
+  return gd(static_cast<exponent>(g), static_cast<exponent>(d));
 }
 
 // The zero series and the Top series, flagged canonical.
@@ -104,6 +263,45 @@ serie from_poly(const poly& X) {
 inline bool is_zero(const serie& s) { return first(s.getq()).getg() == plus_infinity; }
 inline bool is_top(const serie& s) { return first(s.getq()).getg() == minus_infinity; }
 
+// True when the stored p and q of s (flagged canonical, proper period) form
+// one staircase: p and q strictly increasing, p's last strictly before q's
+// first, q within one period.  The walks of the meet rely on it.
+bool is_staircase(const serie& s) {
+  const gd& r = s.getr();
+  auto increasing = [](const poly& P) {
+    for (unsigned int i = 1; i < P.getn(); ++i)
+      if (!(at(P, i - 1).getg() < at(P, i).getg() && at(P, i - 1).getd() < at(P, i).getd())) return false;
+    return true;
+  };
+  const poly& p = s.getp();
+  const poly& q = s.getq();
+  if (q.getn() == 0 || !increasing(q) || !increasing(p)) return false;
+  for (unsigned int i = 0; i < q.getn(); ++i)
+    if (!exact::finite(at(q, i).getg()) || !exact::finite(at(q, i).getd())) return false;
+  if (wide(last(q).getg()) - first(q).getg() >= r.getg() || wide(last(q).getd()) - first(q).getd() >= r.getd())
+    return false;
+  if (p.getn() == 0 || first(p) == epsilon) return p.getn() <= 1;
+  return last(p).getg() < first(q).getg() && last(p).getd() < first(q).getd();
+}
+
+// s itself when it is such a staircase, else its canonical form in `copy`
+// (same value; s is left as it is).
+const serie& as_staircase(const serie& s, std::optional<serie>& copy) {
+  if (is_staircase(s)) return s;
+  serie& c = copy.emplace(s);
+  serie_internal::set_canonise(c, 0);
+  c.canon();
+  return c;
+}
+
+// q (x) r^c of a pattern, exact.
+poly shifted_pattern(const poly& q, const gd& r, i64 c) {
+  const gd shift = power(r, c);
+  exact::require_exact_product(q, shift);
+  poly copy(q);
+  return otimes(copy, shift);
+}
+
 // The residuation of s by m monomial by monomial, with the monomial
 // operation `op` (frac or Dualfrac), s read as stored.
 template <typename Op>
@@ -113,10 +311,10 @@ serie divide_by_monomial(const serie& s, const gd& m, Op op) {
   const poly& sp = s.getp().getn() == 0 ? zero_p.emplace() : s.getp();
   const poly& sq = s.getq().getn() == 0 ? zero_q.emplace() : s.getq();
   poly p, q;
-  p = op(first(sp), m);  // kept even when it is epsilon
-  for (unsigned int i = 1; i < sp.getn(); ++i) p.add(op(at(sp, i), m));
-  q = op(first(sq), m);
-  for (unsigned int i = 1; i < sq.getn(); ++i) q.add(op(at(sq, i), m));
+  p = exact_quotient(first(sp), m, op);  // kept even when it is epsilon
+  for (unsigned int i = 1; i < sp.getn(); ++i) p.add(exact_quotient(at(sp, i), m, op));
+  q = exact_quotient(first(sq), m, op);
+  for (unsigned int i = 1; i < sq.getn(); ++i) q.add(exact_quotient(at(sq, i), m, op));
   // A part of one monomial keeps the simple flag of the monomial assignment;
   // clear it so that canon() brings a quotient such as (g, -inf) to simple
   // form (the zero polynomial) instead of keeping it as a pattern.
@@ -128,6 +326,25 @@ serie divide_by_monomial(const serie& s, const gd& m, Op op) {
   serie_internal::set(result, p, q, s.getr(), 0);
   result.canon();
   return result;
+}
+
+// The quotient frac(A, m) of polynomials, exact.
+poly exact_frac(poly& A, const gd& m) {
+  require_exact_quotient(A, m);
+  return frac(A, m);
+}
+
+// The quotient frac(A, B) of polynomials, exact.
+poly exact_frac(poly& A, poly& B) {
+  for (unsigned int i = 0; i < B.getn(); ++i) require_exact_quotient(A, at(B, i));
+  return frac(A, B);
+}
+
+// m (x) s, exact.
+serie exact_shift(const gd& m, serie& s) {
+  s.canon();
+  require_exact_shift(s, m);
+  return otimes(m, s);
 }
 
 // A canonical series of one monomial: p = {epsilon} and q = {m}, with the
@@ -150,7 +367,7 @@ serie monomial_odot(const gd& m, serie& s2) {
   const poly& p2 = s2.getp();
   const exponent g0 = first(p2) == epsilon ? first(s2.getq()).getg() : first(p2).getg();
   serie cut = inf(s2, gd(g0, m.getd()));
-  return otimes(gd(m.getg(), 0), cut);
+  return exact_shift(gd(m.getg(), 0), cut);
 }
 
 }  // namespace
@@ -182,45 +399,38 @@ serie inf(serie& s, poly& P0) {
     return split_polynomial(X, vertical ? gd(0, plus_infinity) : gd(0, 0));
   }
 
-  // A proper period: the transient meets P, and so does every copy of the
-  // pattern that P reaches.
-  poly p = inf(s.getp(), P);
-  poly& q = s.getq();
+  // A proper period: the minimum of the two staircases.
+  std::optional<serie> holder;
+  const serie& S = as_staircase(s, holder);
+  const staircase st = staircase::of(S);
+  const staircase sp = staircase::of(P);
   const gd& tail = last(P);
 
-  if (tail.getd() == plus_infinity) {
-    // P ends with the vertical (G, +inf): the copies that start at g >= G
-    // lie below it and pass unchanged; those before are met with P.
-    const std::int64_t G = tail.getg();
-    poly O;
-    std::int64_t c = 0;
-    for (; wide(first(q).getg()) + wide(r.getg()) * c < G; ++c) {
-      poly copy = otimes(q, power(r, c));
-      O = oplus(O, copy);
-    }
-    poly cut = inf(P, O);
-    p = oplus(p, cut);
-    poly rest = otimes(q, power(r, c));
-    serie result = make_series(p, rest, r, 0);
-    result.canon();
-    return result;
+  if (tail.getd() != plus_infinity) {
+    // P ends at a finite d, which bounds the meet: a polynomial, whose
+    // corners end where s passes that d.
+    return from_poly(corners_poly(meet_corners(st, sp, POS)));
   }
 
-  // P ends at a finite d: the powers of r up to the first whose copy of the
-  // pattern starts above that d (later copies are met into monomials that
-  // this one dominates).  The powers form a staircase.
-  poly O(e);
-  const std::int64_t limit = tail.getd();
-  // reached: the exact d of O's last power, r^(i-1)
-  for (std::int64_t i = 1, reached = 0; reached + wide(first(q).getd()) <= limit; ++i) {
-    O.add(power(r, i));
-    reached = wide(r.getd()) * i;
+  // P ends with the vertical (G, +inf), above which s passes unchanged.  The
+  // meet is s from the last point where s is above P on: the copies of the
+  // pattern that start after that point continue unchanged, the corners
+  // before form the transient.
+  const unsigned int n = P.getn();
+  std::optional<i64> cut;
+  for (unsigned int i = n - 1; i-- > 0 && !cut;) {
+    const i64 end = at(P, i + 1).getg();
+    if (st.value(end - 1) > at(P, i).getd()) cut = end - 1;
   }
-  O.setsimple();
-  O = otimes(O, q);
-  O = inf(O, P);
-  serie result = make_series(p, poly(), gd(0, 0), 0);
-  return oplus(result, O);
+  if (!cut && st.begin() < first(P).getg()) cut = wide(first(P).getg()) - 1;
+  const i64 q0 = first(S.getq()).getg();
+  const i64 c = cut && *cut >= q0 ? floor_div(*cut - q0, r.getg()) + 1 : 0;
+  const i64 start = saturate(static_cast<i128>(c) * r.getg() + q0);
+  poly p = corners_poly(meet_corners(st, sp, start));
+  poly rest = shifted_pattern(S.getq(), r, c);
+  serie result = make_series(p, rest, r, 0);
+  result.canon();
+  return result;
 }
 
 // The same with the operands exchanged.
@@ -280,74 +490,44 @@ serie inf(serie& s1, serie& s2) {
   serie M = oplus(M1, M2);
   M = oplus(W, M);
 
+  std::optional<serie> holder1, holder2;
+  const serie& S1 = as_staircase(s1, holder1);
+  const serie& S2 = as_staircase(s2, holder2);
+
   const int order = compare_slopes(r1, r2);
   if (order != 0) {
     // Different slopes: A has the smaller one.  Past k periods of B, B's
     // copies lie below A's pattern, so the meet is B's pattern from there
-    // on; the k copies before are met with A's periodic part.
-    serie& A = order > 0 ? s2 : s1;
-    serie& B = order > 0 ? s1 : s2;
+    // on; the copies before (at least one) are met with A's periodic part.
+    const serie& A = order > 0 ? S2 : S1;
+    const serie& B = order > 0 ? S1 : S2;
     const gd ra = A.getr(), rb = B.getr();
     const gd a0 = first(A.getq()), b0 = first(B.getq());
-    const exponent blast_d = last(B.getq()).getd();
-    const exponent num =
-        wrap::add(wrap::mul(ra.getg(), wrap::sub(wrap::add(ra.getd(), blast_d), a0.getd())),
-                  wrap::mul(wrap::sub(a0.getg(), b0.getg()), ra.getd()));
-    const exponent den = wrap::sub(wrap::mul(ra.getd(), rb.getg()), wrap::mul(rb.getd(), ra.getg()));
-    const exponent a = ceil_quotient(num, den);
-    const exponent b = ceil_quotient(wrap::sub(a0.getg(), b0.getg()), rb.getg());
-    const exponent a_pos = a > 0 ? a : 0;
-    const exponent k = a_pos > b ? a_pos : b;
+    const i128 num = static_cast<i128>(ra.getg()) * (wide(ra.getd()) + last(B.getq()).getd() - a0.getd()) +
+                     static_cast<i128>(wide(a0.getg()) - b0.getg()) * ra.getd();
+    const i128 den = static_cast<i128>(ra.getd()) * rb.getg() - static_cast<i128>(rb.getd()) * ra.getg();
+    const i128 a = ceil_div(num, den);
+    const i128 b = ceil_div(static_cast<i128>(wide(a0.getg()) - b0.getg()), static_cast<i128>(rb.getg()));
+    const i64 k = exact::narrow(saturate(std::max<i128>({a, b, 0})));
 
-    poly shifted = otimes(B.getq(), power(rb, k));
-    serie L = make_series(poly(), shifted, rb, 0);
-    poly Wk(e);
-    for (std::int64_t i = 1; i < k; ++i) Wk.add(power(rb, i));
-    Wk.setsimple();
-    poly copies = otimes(B.getq(), Wk);
-    serie periodicA = make_series(poly(), A.getq(), ra, 1);
-    serie K = inf(periodicA, copies);
+    serie L = make_series(poly(), shifted_pattern(B.getq(), rb, k), rb, 0);
+    const staircase sa = staircase::of(A, false);
+    const staircase sb = staircase::of(B, false, std::max<i64>(k, 1));
+    serie K = from_poly(corners_poly(meet_corners(sa, sb, POS)));
     serie LK = oplus(L, K);
     serie result = oplus(LK, M);
     result.canon();
     return result;
   }
 
-  // Equal slopes: over the common period R, each copy a of s1's pattern
-  // meets the copies b, b R, ..., b R^c of s2's; larger shifts give meets
-  // that the one for c absorbs.
-  const gd R(lcm(r1.getg(), r2.getg()), lcm(r1.getd(), r2.getd()));
-  const exponent u1 = R.getg() / r1.getg();
-  const exponent u2 = R.getg() / r2.getg();
-  const poly& q1 = s1.getq();
-  const poly& q2 = s2.getq();
-  poly m;
-  for (unsigned int ix = 0; ix < q1.getn(); ++ix) {
-    for (unsigned int iy = 0; iy < q2.getn(); ++iy) {
-      const gd& x = at(q1, ix);
-      const gd& y = at(q2, iy);
-      for (exponent kk = 0; kk < u2; ++kk) {
-        for (exponent l = 0; l < u1; ++l) {
-          gd a(wrap::add(x.getg(), wrap::mul(r1.getg(), l)), wrap::add(x.getd(), wrap::mul(r1.getd(), l)));
-          gd b(wrap::add(y.getg(), wrap::mul(r2.getg(), kk)), wrap::add(y.getd(), wrap::mul(r2.getd(), kk)));
-          if (a.getg() < b.getg()) {
-            const gd t = a;
-            a = b;
-            b = t;
-          }
-          std::int64_t c = ceil_quotient(wrap::sub(a.getd(), b.getd()), R.getd());
-          if (c < 1) c = 0;
-          for (std::int64_t t = 0; t <= c; ++t) {
-            const gd bt = power(R, t);
-            const exponent g = wrap::add(b.getg(), bt.getg());
-            const exponent d = wrap::add(b.getd(), bt.getd());
-            m.add(gd(a.getg() > g ? a.getg() : g, a.getd() < d ? a.getd() : d));
-          }
-        }
-      }
-    }
-  }
-  m.simpli();
+  // Equal slopes: both patterns repeat with the common period R, and so
+  // does their minimum, from where both have started.  One common period of
+  // it is the pattern of the meet of the periodic parts.
+  const gd R(exact::lcm(r1.getg(), r2.getg()), exact::lcm(r1.getd(), r2.getd()));
+  const staircase sq1 = staircase::of(S1, false);
+  const staircase sq2 = staircase::of(S2, false);
+  const i64 g0 = std::max(sq1.begin(), sq2.begin());
+  poly m = corners_poly(meet_corners(sq1, sq2, g0 + R.getg()));
   serie L = make_series(poly(), m, R, 0);
   serie result = oplus(L, M);
   result.canon();
@@ -404,7 +584,7 @@ serie frac(serie& s1, serie& s2) {
   if (r1.getg() == 0 && r2.getg() == 0) {
     poly num = oplus(s1.getp(), s1.getq());
     poly den = oplus(s2.getp(), s2.getq());
-    poly quotient = frac(num, den);
+    poly quotient = exact_frac(num, den);
     poly X;
     X.init(quotient.getn(), quotient.getdata(), 0);
     return from_poly(X);
@@ -428,18 +608,18 @@ serie frac(serie& s1, serie& s2) {
   // vertically.
   if (r1.getg() == 0 && r1.getd() == plus_infinity) {
     poly M = oplus(s1.getp(), s1.getq());
-    poly T = frac(M, s2.getp());
-    const exponent n = ceil_quotient(wrap::sub(last(M).getg(), first(M).getg()), r2.getg());
+    poly T = exact_frac(M, s2.getp());
+    const i64 n = ceil_div(wide(last(M).getg()) - first(M).getg(), wide(r2.getg()));
     poly O(M);
-    for (std::int64_t i = 1; i <= n; ++i) {
-      poly shifted = frac(M, power(r2, i));
+    for (i64 i = 1; i <= n; ++i) {
+      poly shifted = exact_frac(M, power(r2, i));
       O = inf(shifted, O);
     }
     const poly& q2 = s2.getq();
-    poly part = frac(O, first(q2));
+    poly part = exact_frac(O, first(q2));
     serie P = from_poly(part);
     for (unsigned int i = 1; i < q2.getn(); ++i) {
-      poly next = frac(O, at(q2, i));
+      poly next = exact_frac(O, at(q2, i));
       P = inf(P, next);
     }
     serie result = inf(P, T);
@@ -464,29 +644,28 @@ serie frac(serie& s1, serie& s2) {
   // whole numerator, the c0 shifts after them the numerator without its
   // transient.
   const poly& p1 = s1.getp();
-  const exponent c0 = lcm(r1.getg(), r2.getg()) / r2.getg();
-  const exponent a = ceil_quotient(wrap::sub(last(p1).getd(), first(p1).getd()), r2.getd());
+  const i64 c0 = exact::lcm(r1.getg(), r2.getg()) / r2.getg();
+  const bool p1_finite = exact::finite(first(p1).getd()) && exact::finite(last(p1).getd());
+  const i64 a = p1_finite ? ceil_div(wide(last(p1).getd()) - first(p1).getd(), wide(r2.getd())) : 0;
   const exponent g1 = first(p1).getg();
-  const exponent b = (g1 == plus_infinity || g1 == minus_infinity)
-                         ? 0
-                         : ceil_quotient(wrap::sub(first(s1.getq()).getg(), g1), r2.getg());
-  const exponent N = a > b ? a : b;
+  const i64 b = exact::finite(g1) ? ceil_div(wide(first(s1.getq()).getg()) - g1, wide(r2.getg())) : 0;
+  const i64 N = exact::narrow(std::max(a, b));
 
   serie P(s1);
-  for (std::int64_t j = 0; j < N; ++j) {
-    serie shifted = otimes(power(r2, -j), s1);
+  for (i64 j = 0; j < N; ++j) {
+    serie shifted = exact_shift(power(r2, -j), s1);
     P = inf(P, shifted);
   }
   serie Nq = make_series(poly(), s1.getq(), r1, 1);
-  for (std::int64_t j = N; j < wide(N) + wide(c0); ++j) {
-    serie shifted = otimes(power(r2, -j), Nq);
+  for (i64 j = N; j < N + c0; ++j) {
+    serie shifted = exact_shift(power(r2, -j), Nq);
     P = inf(P, shifted);
   }
 
   const poly& q2 = s2.getq();
-  serie Q = otimes(inverse(first(q2)), P);
+  serie Q = exact_shift(inverse(first(q2)), P);
   for (unsigned int i = 1; i < q2.getn(); ++i) {
-    serie shifted = otimes(inverse(at(q2, i)), P);
+    serie shifted = exact_shift(inverse(at(q2, i)), P);
     Q = inf(Q, shifted);
   }
 
@@ -555,8 +734,8 @@ serie prcaus(serie& s) {
 
   // A proper period.
   const poly& q = s.getq();
-  const double N0 = first(q).getg();
-  const double T0 = first(q).getd();
+  const i64 N0 = first(q).getg();
+  const i64 T0 = first(q).getd();
   if (N0 >= 0 && T0 >= 0) {
     result.getp() = prcaus(result.getp());
     serie_internal::set_canonise(result, 0);
@@ -567,13 +746,10 @@ serie prcaus(serie& s) {
   // The least number i of periods that brings q's first monomial to g >= 0
   // and d >= 0; the copy before it is projected into the transient (the
   // earlier copies and s's own transient are dominated by that projection).
-  const exponent by_g = ceil_to_exponent(-N0 / static_cast<double>(r.getg()));
-  const exponent by_d = ceil_to_exponent(-T0 / static_cast<double>(r.getd()));
-  const exponent larger = by_g > by_d ? by_g : by_d;
-  const exponent i = larger > 0 ? larger : 0;
-  poly& sq = s.getq();
-  result.getq() = otimes(sq, power(r, i));
-  poly before = otimes(sq, power(r, wide(i) - 1));
+  const i64 i = std::max<i64>({ceil_div(-N0, wide(r.getg())), ceil_div(-T0, wide(r.getd())), 0});
+  poly shifted = shifted_pattern(q, r, i);
+  poly before = shifted_pattern(q, r, i - 1);
+  result.getq() = shifted;
   result.getp() = prcaus(before);
   serie_internal::set_canonise(result, 0);
   result.canon();

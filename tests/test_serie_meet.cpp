@@ -3,11 +3,17 @@
 // against the enumeration oracle on small random series.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +29,18 @@ namespace oracle = kelo::testing;
 namespace {
 
 constexpr exponent INF = plus_infinity;
+
+// A test process that runs past two minutes (a meet or a residuation that
+// walks a period at a time) fails instead of stalling the suite.
+const struct Watchdog {
+  Watchdog() {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::minutes(2));
+      std::fputs("test_serie_meet: time limit passed\n", stderr);
+      std::_Exit(1);
+    }).detach();
+  }
+} watchdog;
 
 using testforms::fields;
 using testforms::Form;
@@ -326,21 +344,6 @@ TEST(SeriePrcaus, Cases) {
     serie s = stored(c.s);
     EXPECT_TRUE(has_form(prcaus(s), c.result)) << c.what;
   }
-}
-
-// A shift count past the 32-bit range (q starting at g = -2^31, one period
-// of g = 1) is clamped rather than converted out of range: the projection
-// stays causal.
-TEST(SeriePrcaus, ShiftCountIsClamped) {
-  serie s = stored({{}, {{INT32_MIN, 0}}, {1, 1}}, 1);
-  const serie r = prcaus(s);
-  for (const poly* P : {&r.getp(), &r.getq()})
-    for (unsigned int i = 0; i < P->getn(); ++i) {
-      const gd& m = P->getpol(static_cast<int>(i));
-      if (m != epsilon) {
-        EXPECT_TRUE(m.getg() >= 0 && m.getd() >= 0) << fields(r);
-      }
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -680,6 +683,300 @@ TEST(SerieFrac, TwoVerticalTailsGiveACanonicalQuotient) {
       EXPECT_EQ(vx.d[static_cast<std::size_t>(g - G0)], bound.d[static_cast<std::size_t>(g - G0)])
           << fields(x) << " at g = " << g;
   }
+}
+
+
+// ---------------------------------------------------------------------------
+// Results past the 32-bit range, large periods and far polynomials
+
+constexpr exponent BIG = 2147483000;  // near the top of the range
+
+// The code of the taille_incorrecte thrown by op, or -1 when it returns.
+int error_code(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const taille_incorrecte& t) {
+    return t.erreur;
+  }
+  return -1;
+}
+
+// Each operation needs a period, a count or an exponent that does not fit in
+// 32 bits (or lands on a sentinel): it throws code 2, and its operands keep
+// their values.
+TEST(SerieMeetRange, ResultsPastTheRangeThrowCode2) {
+  struct Case {
+    const char* what;
+    Form a, b;
+    std::function<void(serie&, serie&)> op;
+  };
+  auto meet = [](serie& a, serie& b) { inf(a, b); };
+  auto residual = [](serie& a, serie& b) { frac(a, b); };
+  const std::vector<Case> cases = {
+      // lcm(46349, 46351) = 2148322499: the common period does not fit.
+      {"equal slopes, common period past the range", {{}, {{0, 0}}, {46349, 46349}}, {{}, {{0, 1}}, {46351, 46351}},
+       meet},
+      {"equal slopes, the same exchanged", {{}, {{0, 1}}, {46351, 46351}}, {{}, {{0, 0}}, {46349, 46349}}, meet},
+      // The meet is the first series up to g = 2147483000 and the second one
+      // after: its pattern would start at d = 2 * 2147483000.
+      {"different slopes, pattern pushed past the range", {{}, {{0, 0}}, {1, 2}}, {{}, {{0, 2147483000}}, {1, 1}},
+       meet},
+      {"residuation, lcm of the g past the range", {{}, {{0, 0}}, {46349, 46349}}, {{}, {{0, 0}}, {46351, 46351}},
+       residual},
+      {"residuation by a series far below", {{}, {{BIG, BIG}}, {1, 1}}, {{}, {{-BIG, -BIG}}, {1, 1}}, residual},
+      {"residuation by a monomial far below", {{}, {{BIG, BIG}}, {1, 1}}, kZero,
+       [](serie& a, serie&) { frac(a, gd(-BIG, 0)); }},
+      {"dual residuation by a monomial far above", {{}, {{-BIG, 0}}, {1, 1}}, kZero,
+       [](serie& a, serie&) { Dualfrac(a, gd(BIG, 0)); }},
+      // The shift count 2147483646 brings q to (0, 2 * 2147483646).
+      {"causal projection, shift count past the range", {{}, {{-2147483646, 0}}, {1, 2}}, kZero,
+       [](serie& a, serie&) { prcaus(a); }},
+      {"causal projection, shifted pattern past the range", {{}, {{-1, 2147483000}}, {1, 1000}}, kZero,
+       [](serie& a, serie&) { prcaus(a); }},
+      // (BIG, 5) odot the series: its monomials up to (5000, 5), shifted by BIG.
+      {"odot of a monomial shifting past the range", {{}, {{BIG, 5}}, {0, 0}}, {{}, {{0, 0}}, {1000, 1}},
+       [](serie& a, serie& b) { odot(a, b); }},
+  };
+  constexpr std::int64_t W = 64;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie a = stored(c.a), b = stored(c.b);
+    const serie a0 = stored(c.a), b0 = stored(c.b);
+    ::testing::internal::CaptureStdout();
+    const int code = error_code([&] { c.op(a, b); });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 2);
+    for (const std::int64_t g0 : {std::int64_t{-W}, std::int64_t{2147483000} - W, std::int64_t{-2147483646} - W}) {
+      EXPECT_EQ(oracle::value_of(a, g0, g0 + 2 * W), oracle::value_of(a0, g0, g0 + 2 * W)) << fields(a);
+      EXPECT_EQ(oracle::value_of(b, g0, g0 + 2 * W), oracle::value_of(b0, g0, g0 + 2 * W)) << fields(b);
+    }
+  }
+}
+
+// Results that stay in the range although the operands are near its ends.
+TEST(SerieMeetRange, ResultsNearTheEndsAreExact) {
+  struct Case {
+    const char* what;
+    Form a, b;
+    std::function<serie(serie&, serie&)> op;
+    Form result;
+  };
+  const std::vector<Case> cases = {
+      {"meet far up", {{}, {{BIG, BIG}}, {3, 3}}, {{}, {{BIG, BIG + 1}}, {3, 3}},
+       [](serie& a, serie& b) { return inf(a, b); }, {{}, {{BIG, BIG}}, {3, 3}}},
+      {"meet far down", {{}, {{-BIG, -BIG}}, {2, 3}}, {{}, {{-BIG + 1, -BIG}}, {2, 3}},
+       [](serie& a, serie& b) { return inf(a, b); }, {{}, {{-BIG + 1, -BIG}}, {2, 3}}},
+      {"residuation of two far series", {{}, {{BIG, BIG}}, {1, 1}}, {{}, {{BIG - 5, BIG - 7}}, {1, 1}},
+       [](serie& a, serie& b) { return frac(a, b); }, {{}, {{5, 7}}, {1, 1}}},
+      {"causal projection from far below", {{}, {{-BIG, -BIG}}, {1, 1}}, kZero,
+       [](serie& a, serie&) { return prcaus(a); }, kDiag},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie a = stored(c.a), b = stored(c.b);
+    EXPECT_TRUE(has_form(c.op(a, b), c.result));
+  }
+}
+
+// Equal slopes with coprime periods: the common period is their product (or
+// a large multiple), and the meet is checked in value over two common
+// periods, in both operand orders.
+struct SlopePair {
+  const char* what;
+  Form a, b;
+};
+
+void check_equal_slopes(const std::vector<SlopePair>& cases) {
+  for (const SlopePair& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool exchanged : {false, true}) {
+      serie a = stored(exchanged ? c.b : c.a), b = stored(exchanged ? c.a : c.b);
+      const std::int64_t R = std::lcm(std::int64_t{a.getr().getg()}, std::int64_t{b.getr().getg()});
+      const std::int64_t g1 = 2 * R + 5000;
+      const oracle::Value expected = oracle::vmeet(oracle::value_of(a, -10, g1), oracle::value_of(b, -10, g1));
+      const serie m = inf(a, b);
+      EXPECT_TRUE(oracle::value_of(m, -10, g1) == expected) << fields(m);
+      EXPECT_TRUE(testforms::is_canonical(m));
+    }
+  }
+}
+
+TEST(SerieMeetLarge, EqualSlopesWithCoprimePeriods) {
+  check_equal_slopes({
+      {"one monomial each", {{}, {{0, 0}}, {300, 300}}, {{}, {{0, 1}}, {301, 301}}},
+      // Slope 2/3 on both sides, common period (40200, 60300).
+      {"patterns of several monomials and transients", {{{-3, -2}}, {{0, 0}, {5, 70}, {120, 150}}, {200, 300}},
+       {{{0, 1}, {2, 5}}, {{7, 9}, {30, 35}, {90, 140}, {100, 180}, {300, 400}}, {402, 603}}},
+  });
+}
+
+// The same with periods of a few thousand (common period 4002000): the meet
+// itself costs what its pattern holds, but today's canonical form of that
+// pattern unrolls it period by candidate period and passes the copy limit
+// (which ends the process).  Enabled once canon() costs what it holds.
+TEST(SerieMeetLarge, DISABLED_EqualSlopesWithPeriodsOfAFewThousand) {
+  check_equal_slopes({
+      {"one monomial each", {{}, {{0, 0}}, {2000, 2000}}, {{}, {{0, 1}}, {2001, 2001}}},
+      {"patterns of several monomials and transients", {{{-3, -2}}, {{0, 0}, {5, 700}, {1200, 1500}}, {2000, 3000}},
+       {{{0, 1}, {2, 5}}, {{7, 9}, {300, 350}, {900, 1400}, {1000, 1800}, {3000, 4000}}, {4002, 6003}}},
+  });
+}
+
+// Polynomials whose last monomial lies far out (g ~ 10^8): the meet costs
+// what it holds, and is right in value near 0 and near the far end.
+TEST(SerieMeetLarge, PolynomialEndingFarAway) {
+  constexpr exponent F = 100000000;
+  struct Case {
+    const char* what;
+    Form s;
+    std::vector<gd> P;
+    std::optional<Form> result;  // the stored form, when it is short to write
+  };
+  const std::vector<Case> cases = {
+      {"vertical far, never cut: the series", kDiag, {{0, F}, {F, INF}}, kDiag},
+      {"vertical far, cut near 0 and near the end", kDiag, {{0, 5}, {F, F + 10}, {F + 20, INF}},
+       Form{{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {F, F}, {F + 1, F + 1}, {F + 2, F + 2}, {F + 3, F + 3},
+             {F + 4, F + 4}, {F + 5, F + 5}, {F + 6, F + 6}, {F + 7, F + 7}, {F + 8, F + 8}, {F + 9, F + 9},
+             {F + 10, F + 10}},
+            {{F + 20, F + 20}},
+            {1, 1}}},
+      {"vertical far, pattern of two monomials", {{{-5, -9}}, {{0, 0}, {2, 5}}, {3, 7}}, {{1, 3}, {F, 2 * F}, {F + 1, INF}},
+       std::nullopt},
+      {"finite far: a short polynomial", kDiag, {{F, F + 5}}, Form{{{F, F}, {F + 1, F + 1}, {F + 2, F + 2},
+                                                                      {F + 3, F + 3}, {F + 4, F + 4}},
+                                                                     {{F + 5, F + 5}},
+                                                                     {0, 0}}},
+      {"finite far, cut in both pieces", {{}, {{0, 0}, {1, 3}}, {2, 5}}, {{0, 2}, {F, 20}}, std::nullopt},
+      {"finite, a large period", {{}, {{0, 0}}, {F, F}}, {{1, 5}, {3 * F, 5 * F}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie s = stored(c.s);
+    poly P = raw(c.P);
+    const serie s0 = stored(c.s);
+    const poly P0 = raw(c.P);
+    const serie m = inf(s, P);
+    if (c.result) {
+      EXPECT_TRUE(has_form(m, *c.result)) << fields(m);
+    }
+    for (const std::int64_t g0 : {std::int64_t{-20}, std::int64_t{F} - 1000, std::int64_t{2} * F - 1000,
+                                  std::int64_t{3} * F - 1000}) {
+      const std::int64_t g1 = g0 + 4000;
+      EXPECT_EQ(oracle::value_of(m, g0, g1),
+                oracle::vmeet(oracle::value_of(s0, g0, g1), oracle::value_of(P0, g0, g1)))
+          << "window at " << g0 << ": " << fields(m);
+    }
+  }
+}
+
+// Random operands near the range: small random series scaled by a factor up
+// to 2^14 (2^3 for the residuation) and shifted near the ends of the 32-bit range.  Each meet and
+// residuation is right in value on windows where the values lie, or throws
+// code 2 with its operands unchanged in value; never a wrong series.
+struct Scaled {
+  serie s;
+  std::int64_t f, og, od;  // scale and shift
+};
+
+// A shift near one end of the range, or near 0, or anywhere in between.
+std::int64_t pick_shift(std::mt19937& rng) {
+  const int where = std::uniform_int_distribution<int>(0, 3)(rng);
+  const std::int64_t slack = std::uniform_int_distribution<std::int64_t>(0, std::int64_t{1} << 20)(rng);
+  if (where == 0) return std::uniform_int_distribution<std::int64_t>(-1000, 1000)(rng);
+  if (where == 1) return 2147483646 - (std::int64_t{10} << 14) - slack;
+  if (where == 2) return -2147483646 + slack;
+  return std::uniform_int_distribution<std::int64_t>(-(std::int64_t{1} << 30), std::int64_t{1} << 30)(rng);
+}
+
+// A random operand scaled by f and shifted by (og, od) plus a few scaled
+// units.
+Scaled near_range(std::mt19937& rng, std::int64_t f, std::int64_t og0, std::int64_t od0) {
+  serie base = random_operand(rng);
+  base.canon();  // small exponents: the canonical form is exact, and scaled it stays canonical
+  std::uniform_int_distribution<std::int64_t> unit(-3, 3);
+  const std::int64_t og = og0 + unit(rng) * f, od = od0 + unit(rng) * f;
+  auto scale = [&](const poly& P) {
+    std::vector<gd> v;
+    for (unsigned int i = 0; i < P.getn(); ++i) {
+      const gd& m = P.getpol(static_cast<int>(i));
+      if (m == epsilon) continue;
+      const exponent d = m.getd() == plus_infinity ? plus_infinity : static_cast<exponent>(m.getd() * f + od);
+      v.push_back(gd(static_cast<exponent>(m.getg() * f + og), d));
+    }
+    return raw(v);
+  };
+  const gd& r = base.getr();
+  const gd rs(static_cast<exponent>(r.getg() * f),
+              r.getd() == plus_infinity ? plus_infinity : static_cast<exponent>(r.getd() * f));
+  serie s;
+  serie_internal::set(s, scale(base.getp()), scale(base.getq()), rs, 1);
+  return {s, f, og, od};
+}
+
+TEST(SerieMeetLaws, NearTheRangeRightOrCode2) {
+  std::mt19937 rng(20260101);
+  int exact_results = 0, refusals = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    // The residual's oracle is quadratic in the window: smaller scales there.
+    const int op = trial % 3;
+    const int max_log_scale = op == 2 ? 3 : 14;
+    const std::int64_t og = pick_shift(rng), od = pick_shift(rng);
+    // Both operands on one scale, so that their meet holds what the small
+    // one holds (a result past the copy limit would end the process).
+    const std::int64_t scale = std::int64_t{1} << std::uniform_int_distribution<int>(0, max_log_scale)(rng);
+    Scaled x = near_range(rng, scale, og, od), y = near_range(rng, scale, og, od);
+    serie& a = x.s;
+    serie& b = y.s;
+    const serie a0(a), b0(b);
+    const std::string operands = fields(a) + "  with  " + fields(b);
+    const std::int64_t f = std::max(x.f, y.f);
+    // Windows where the meet and the residual have their values.
+    const std::int64_t start = std::max(x.og, y.og) - 3 * f;
+    const std::int64_t length = 160 * f;
+    auto unchanged = [&] {
+      for (const std::int64_t g0 : {x.og - f, y.og - f, start})
+        if (!(oracle::value_of(a, g0, g0 + length) == oracle::value_of(a0, g0, g0 + length)) ||
+            !(oracle::value_of(b, g0, g0 + length) == oracle::value_of(b0, g0, g0 + length)))
+          return false;
+      return true;
+    };
+    try {
+      if (op == 0 || op == 1) {
+        const serie m = op == 0 ? inf(a, b) : inf(b, a);
+        const oracle::Value expected =
+            oracle::vmeet(oracle::value_of(a0, start, start + length), oracle::value_of(b0, start, start + length));
+        ASSERT_EQ(oracle::value_of(m, start, start + length), expected) << operands << "\n  gives " << fields(m);
+      } else {
+        const serie q = frac(a, b);
+        // The residual in value, by the enumeration: the window of a seen
+        // from b's start, as the oracle of the small residuation does.
+        const std::int64_t G0 = -12 * f, G1 = 220 * f, CHECKED = 40 * f;
+        // b's window starts at or before its first monomial.
+        const std::int64_t b_start = y.og - 3 * y.f;
+        oracle::Value va = oracle::value_of(a0, x.og + G0, x.og + G1);
+        const oracle::Value vb = oracle::value_of(b0, b_start, b_start + (G1 - G0));
+        va.g0 -= b_start;  // g + h in a's window with h counted from b's window
+        const std::int64_t shift = x.og - b_start;
+        const oracle::Value vq = oracle::value_of(q, shift + G0, shift + G1);
+        ASSERT_TRUE(product_below(vq, vb, va)) << operands << "\n  gives " << fields(q);
+        const bool only_zero =
+            proper(b.getr()) && (a.getr() == gd(0, 0) || (proper(a.getr()) && slope_greater(a.getr(), b.getr())));
+        if (!only_zero) {
+          const Residual bound = oracle_frac(va, vb, shift + CHECKED);
+          for (std::size_t i = 0; i < bound.d.size(); ++i)
+            ASSERT_EQ(vq.d[i], bound.d[i]) << operands << "\n  gives " << fields(q) << " at g = " << shift + G0 + i;
+        }
+      }
+      ++exact_results;
+    } catch (const taille_incorrecte& t) {
+      ASSERT_EQ(t.erreur, 2) << operands;
+      ASSERT_TRUE(unchanged()) << operands;
+      ++refusals;
+    }
+  }
+  // Both outcomes occur on these operands.
+  EXPECT_GT(exact_results, 0);
+  EXPECT_GT(refusals, 0);
 }
 
 }  // namespace
