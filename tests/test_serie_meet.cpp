@@ -811,10 +811,8 @@ TEST(SerieMeetLarge, EqualSlopesWithCoprimePeriods) {
 }
 
 // The same with periods of a few thousand (common period 4002000): the meet
-// itself costs what its pattern holds, but today's canonical form of that
-// pattern unrolls it period by candidate period and passes the copy limit
-// (which ends the process).  Enabled once canon() costs what it holds.
-TEST(SerieMeetLarge, DISABLED_EqualSlopesWithPeriodsOfAFewThousand) {
+// and the canonical form of its pattern cost what the pattern holds.
+TEST(SerieMeetLarge, EqualSlopesWithPeriodsOfAFewThousand) {
   check_equal_slopes({
       {"one monomial each", {{}, {{0, 0}}, {2000, 2000}}, {{}, {{0, 1}}, {2001, 2001}}},
       {"patterns of several monomials and transients", {{{-3, -2}}, {{0, 0}, {5, 700}, {1200, 1500}}, {2000, 3000}},
