@@ -618,6 +618,19 @@ struct kept_monomials {
       check(nth(i, n - 1));
     }
   }
+  // True when they are, in order, the monomials of P (none for the zero
+  // polynomial).
+  bool same_as(const poly& P) const {
+    const std::uint64_t n = is_zero_poly(P) ? 0 : P.getn();
+    if (count() != n) return false;
+    std::uint64_t at_p = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+      const std::int64_t len = length(i);
+      for (std::int64_t j = 0; j < len; ++j, ++at_p)
+        if (!(nth(i, j) == widen(at(P, static_cast<unsigned int>(at_p))))) return false;
+    }
+    return true;
+  }
   gd* write(gd* w) const {
     for (std::size_t i = 0; i < end; ++i) {
       const std::int64_t n = length(i);
@@ -700,8 +713,9 @@ periodic_staircase least_period(std::vector<wide_gd> window, wide_gd R) {
 
 // The series p + q.r* in canonical form, for p the zero polynomial or a
 // finite staircase, q a finite staircase and r a proper period: the results
-// are built in np, nq and R; p and q are only read (q has been pruned).
-void canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly& nq, gd& R) {
+// are built in np, nq and R, and true returned; false when p, q and r are
+// that form already.  p and q are only read (q has been pruned).
+bool canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly& nq, gd& R) {
   std::vector<staircase_merge::progression> passed;
   const periodic_staircase E = least_period(fold(q, r, passed), widen(r));
   std::vector<wide_gd> fixed = is_zero_poly(p) ? std::vector<wide_gd>() : widen_all(p);
@@ -770,6 +784,13 @@ void canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly
     if (!exact::storable(m.g) || !exact::storable(m.d)) exact::out_of_range();
   }
 
+  // The form it has already (a canonical series): nothing to build.
+  if (E.step == widen(r) && static_cast<std::int64_t>(q.getn()) == n && kept.same_as(p)) {
+    bool same = true;
+    for (std::int64_t i = 0; same && i < n; ++i) same = E.at(start + i) == widen(at(q, static_cast<unsigned int>(i)));
+    if (same) return false;
+  }
+
   poly transient = built_poly(kept.count(), [&kept](gd* w) { kept.write(w); });
   poly pattern = built_poly(static_cast<std::uint64_t>(n), [&](gd* w) {
     for (std::int64_t i = 0; i < n; ++i) {
@@ -780,6 +801,7 @@ void canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly
   np.swap(transient);
   nq.swap(pattern);
   R = gd(static_cast<exponent>(E.step.g), static_cast<exponent>(E.step.d));
+  return true;
 }
 
 // The vertical tail of p + q.r* where p or q ends with a vertical monomial
@@ -920,12 +942,12 @@ void serie::canon() {
 
   poly np = no_poly(), nq = no_poly();
   gd R = r;
-  canonical_general(p, q, r, np, nq, R);
-
-  // Install what was built aside; nothing below can throw.
-  p.swap(np);
-  q.swap(nq);
-  r = R;
+  if (canonical_general(p, q, r, np, nq, R)) {
+    // Install what was built aside; nothing below can throw.
+    p.swap(np);
+    q.swap(nq);
+    r = R;
+  }
   canonise = 1;
 }
 
