@@ -1,6 +1,8 @@
 // Sum and product of periodic series, and their overloads with a polynomial
 // or a monomial operand.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "internal.h"
 #include "serie.h"
@@ -17,15 +19,50 @@ inline const gd& at(const poly& P, unsigned int i) { return P.getpol(static_cast
 
 inline std::int64_t wide(exponent x) { return static_cast<std::int64_t>(x); }
 
-// Ceiling and floor of the exact quotient a / b, for b > 0.
-std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// Counts of periods are formed in 128 bits: a product of a period's exponent
+// by a difference of two exponents can pass 64 bits.
+using i128 = __int128;
 
-// A 64-bit count brought back into the exponent range (clamped).
-exponent clamp32(std::int64_t x) {
-  if (x > plus_infinity) return plus_infinity;
-  if (x < minus_infinity) return minus_infinity;
-  return static_cast<exponent>(x);
+// Ceiling and floor of the exact quotient a / b, for b > 0.
+template <typename T>
+T ceil_div(T a, T b) {
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+template <typename T>
+T floor_div(T a, T b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The greatest common divisor of two positive exponents.
+std::int64_t common_divisor(std::int64_t a, std::int64_t b) {
+  while (b > 0) {
+    const std::int64_t t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// m (x) r^i for a finite monomial m and a proper period r, i >= 0, every
+// exponent exact (taille_incorrecte(2) when it is not storable).
+gd shifted(const gd& m, const gd& r, std::int64_t i) {
+  return gd(exact::narrow(wide(m.getg()) + i * wide(r.getg())), exact::narrow(wide(m.getd()) + i * wide(r.getd())));
+}
+
+// A count of periods past which nothing is built; one that is not storable
+// leaves the exponents of its last period out of range as well.
+std::int64_t period_count(i128 n) {
+  if (n <= 0) return 0;
+  if (n > exact::highest) exact::out_of_range();
+  return static_cast<std::int64_t>(n);
+}
+
+// Appends m (x) r^i to P for i = 0 .. n - 1; the last one is formed (and
+// tested) first, so that nothing is appended when it is not storable.
+void append_periods(poly& P, const gd& m, const gd& r, std::int64_t n) {
+  if (n <= 0) return;
+  shifted(m, r, n - 1);
+  for (std::int64_t i = 0; i < n; ++i) P.add(shifted(m, r, i));
 }
 
 // The Top series and the zero series, flagged canonical.
@@ -124,16 +161,19 @@ serie oplus(serie& s1, serie& s2) {
   }
 
   // A proper period and a vertical tail: the periods of the first are
-  // unrolled up to the vertical, which absorbs the rest.
+  // unrolled up to the vertical (g0, +inf), which absorbs every monomial from
+  // g0 on; those are not built.
   if (r1.getg() == 0 || r2.getg() == 0) {
     serie& S = r1.getg() != 0 ? s1 : s2;
     serie& V = r1.getg() != 0 ? s2 : s1;
-    const gd& r = S.getr();
+    const gd r = S.getr();
     const exponent g0 = first(V.getq()).getg();
-    poly W(S.getq());
-    for (exponent i = 1; last(W).getg() <= g0; ++i) {
-      poly shifted = otimes(S.getq(), gd(wrap::mul(r.getg(), i), wrap::mul(r.getd(), i)));
-      W = oplus(W, shifted);
+    const poly& q = S.getq();
+    poly W;
+    for (unsigned int j = 0; j < q.getn(); ++j) {
+      const gd& m = at(q, j);
+      // m (x) r^i lies before the vertical for i < ceil((g0 - m.g) / r.g).
+      append_periods(W, m, r, ceil_div(wide(g0) - wide(m.getg()), wide(r.getg())));
     }
     poly sum = oplus(V.getp(), S.getp(), W);
     serie result = from_poly(oplus(sum, gd(g0, plus_infinity)));
@@ -150,55 +190,50 @@ serie oplus(serie& s1, serie& s2) {
     serie& B = order < 0 ? s2 : s1;
     const gd ra = A.getr(), rb = B.getr();
     const gd a0 = first(A.getq()), b0 = first(B.getq()), blast = last(B.getq());
-    const exponent gap = wrap::sub(a0.getg(), b0.getg());
-    exponent num = wrap::add(
-        wrap::mul(ra.getg(), wrap::sub(wrap::add(ra.getd(), blast.getd()), a0.getd())),
-        wrap::mul(gap, ra.getd()));
-    exponent den = wrap::sub(wrap::mul(ra.getd(), rb.getg()), wrap::mul(rb.getd(), ra.getg()));
-    std::int64_t k1;
-    if (den > 0) {
-      k1 = ceil_div(num, den);
-    } else {
-      // The 32-bit denominator has wrapped (the exact one is positive): the
-      // exact quotient is used instead of dividing by it.
-      const std::int64_t num64 = wide(ra.getg()) * (wide(ra.getd()) + wide(blast.getd()) - wide(a0.getd())) +
-                                 (wide(a0.getg()) - wide(b0.getg())) * wide(ra.getd());
-      const std::int64_t den64 = wide(ra.getd()) * wide(rb.getg()) - wide(rb.getd()) * wide(ra.getg());
-      k1 = ceil_div(num64, den64);
-    }
-    const std::int64_t k2 = ceil_div(gap, rb.getg());
-    std::int64_t k = 0;
-    if (k1 > k) k = k1;
-    if (k2 > k) k = k2;
-    const exponent periods = clamp32(k);
+    const i128 rag = ra.getg(), rad = ra.getd(), rbg = rb.getg();
+    const i128 den = rad * rbg - i128{rb.getd()} * rag;  // > 0: A's slope is the smaller
+    const i128 num = rag * (rad + blast.getd() - a0.getd()) + (i128{a0.getg()} - b0.getg()) * rad;
+    i128 k = 0;
+    k = std::max(k, ceil_div(num, den));
+    k = std::max(k, ceil_div(i128{a0.getg()} - b0.getg(), rbg));
 
+    // Each monomial m of B.q is also absorbed by a0 (x) A.r^* from the period
+    // L(m) on, and is unrolled only below min(k, L(m)).  With c the gcd of
+    // A.r.g and B.r.g, x = m.g - a0.g + i B.r.g leaves at most
+    // R = A.r.g - c + (m.g - a0.g) mod c in x mod A.r.g, so once x >= 0 A's
+    // staircase at m's g is at least a0.d + A.r.d (x - R) / A.r.g, which is
+    // at least m.d + i B.r.d for i den >= A.r.g (m.d - a0.d) + A.r.d (a0.g - m.g + R).
+    const std::int64_t c = common_divisor(ra.getg(), rb.getg());
     poly P = oplus(A.getp(), B.getp());
     const poly& bq = B.getq();
-    for (exponent i = 0; i < periods; ++i) {
-      const exponent dg = wrap::mul(rb.getg(), i), dd = wrap::mul(rb.getd(), i);
-      for (unsigned int j = 0; j < bq.getn(); ++j)
-        P.add(gd(wrap::add(at(bq, j).getg(), dg), wrap::add(at(bq, j).getd(), dd)));
+    std::vector<std::int64_t> count(bq.getn());
+    for (unsigned int j = 0; j < bq.getn(); ++j) {
+      const gd& m = at(bq, j);
+      const std::int64_t offset = wide(m.getg()) - wide(a0.getg());
+      const i128 R = rag - c + (offset % c + c) % c;
+      const i128 reached = ceil_div(i128{-offset}, rbg);
+      const i128 below = ceil_div(rag * (i128{m.getd()} - a0.getd()) + rad * (R - offset), den);
+      count[j] = period_count(std::min(k, std::max(reached, below)));
+      if (count[j] > 0) shifted(m, rb, count[j] - 1);
     }
+    for (unsigned int j = 0; j < bq.getn(); ++j) append_periods(P, at(bq, j), rb, count[j]);
     return canonical(P, A.getq(), ra);
   }
 
   // Equal slopes: both patterns over the common period.
   poly P = oplus(s1.getp(), s2.getp());
-  const gd R(lcm(r1.getg(), r2.getg()), lcm(r1.getd(), r2.getd()));
-  const exponent N1 = R.getg() / r1.getg();
-  const exponent N2 = R.getg() / r2.getg();
+  const gd R(exact::lcm(r1.getg(), r2.getg()), exact::lcm(r1.getd(), r2.getd()));
+  const std::int64_t N1 = R.getg() / r1.getg();
+  const std::int64_t N2 = R.getg() / r2.getg();
   const poly& q1 = s1.getq();
   const poly& q2 = s2.getq();
+  for (unsigned int j = 0; j < q1.getn(); ++j) shifted(at(q1, j), r1, N1 - 1);
+  for (unsigned int j = 0; j < q2.getn(); ++j) shifted(at(q2, j), r2, N2 - 1);
   poly W(q1);
-  for (exponent i = 1; i <= N1 - 1; ++i) {
-    const gd shift(wrap::mul(r1.getg(), i), wrap::mul(r1.getd(), i));
-    for (unsigned int j = 0; j < q1.getn(); ++j) W.add(otimes(shift, at(q1, j)));
-  }
-  for (exponent i = 0; i <= N2 - 1; ++i) {
-    const exponent dg = wrap::mul(r2.getg(), i), dd = wrap::mul(r2.getd(), i);
-    for (unsigned int j = 0; j < q2.getn(); ++j)
-      W.add(gd(wrap::add(at(q2, j).getg(), dg), wrap::add(at(q2, j).getd(), dd)));
-  }
+  for (std::int64_t i = 1; i <= N1 - 1; ++i)
+    for (unsigned int j = 0; j < q1.getn(); ++j) W.add(shifted(at(q1, j), r1, i));
+  for (std::int64_t i = 0; i <= N2 - 1; ++i)
+    for (unsigned int j = 0; j < q2.getn(); ++j) W.add(shifted(at(q2, j), r2, i));
   return canonical(P, W, R);
 }
 
@@ -236,6 +271,10 @@ serie otimes(serie& s1, serie& s2) {
   const gd r1 = s1.getr(), r2 = s2.getr();
 
   // p1.p2 and p1.q2.r2*.
+  exact::require_exact_product(s1.getp(), s2.getp());
+  exact::require_exact_product(s1.getp(), s2.getq());
+  exact::require_exact_product(s2.getp(), s1.getq());
+  exact::require_exact_product(s1.getq(), s2.getq());
   poly pp = otimes(s1.getp(), s2.getp());
   poly pq = otimes(s1.getp(), s2.getq());
   serie result = canonical(pp, pq, r2);
@@ -264,31 +303,31 @@ serie otimes(serie& s1, serie& s2) {
     const int order = compare_slopes(r1, r2);
     if (order != 0) {
       // r1*.r2* = A.r* (e + B.r + ... + B.r^k): the powers of B's period
-      // past k are absorbed by those of A's.
+      // past k are absorbed by those of A's.  B.r^k is absorbed when
+      // A.r.d W >= B.r.d k with W = floor(B.r.g k / A.r.g); k comes down from
+      // the first bound until B.r^k is not absorbed.
       const gd ra = order < 0 ? r1 : r2;
       const gd rb = order < 0 ? r2 : r1;
-      const exponent num = wrap::mul(ra.getg(), ra.getd());
-      const exponent den = wrap::sub(wrap::mul(ra.getd(), rb.getg()), wrap::mul(ra.getg(), rb.getd()));
-      std::int64_t k;
-      if (den > 0) {
-        k = ceil_div(num, den);
-      } else {
-        // Wrapped 32-bit denominator (the exact one is positive): exact quotient.
-        k = ceil_div(wide(ra.getg()) * wide(ra.getd()),
-                     wide(ra.getd()) * wide(rb.getg()) - wide(ra.getg()) * wide(rb.getd()));
-      }
-      if (k < 0) k = 0;
-      exponent kk = clamp32(k);
-      auto next_w = [&](exponent kv) {
-        return clamp32(floor_div(wrap::mul(rb.getg(), kv), ra.getg()));
-      };
-      exponent W = next_w(kk);
-      while (wrap::mul(ra.getd(), W) >= wrap::mul(rb.getd(), kk) && kk >= 1) {
-        --kk;
-        W = next_w(kk);
-      }
+      const i128 rag = ra.getg(), rad = ra.getd(), rbg = rb.getg(), rbd = rb.getd();
+      const i128 den = rad * rbg - rag * rbd;  // > 0: A's slope is the smaller
+      i128 k = std::max(i128{0}, ceil_div(rag * rad, den));
+      // With c the gcd of the two r.g, B.r.g k mod A.r.g is at most
+      // A.r.g - c, so every k >= A.r.d (A.r.g - c) / den is absorbed: the
+      // descent may start there.  It stops within A.r.g / c steps (the k
+      // below that bound with B.r.g k = -c mod A.r.g is not absorbed), so a
+      // start that far past the largest storable power of B.r cannot end
+      // on a storable one.
+      const std::int64_t c = common_divisor(ra.getg(), rb.getg());
+      k = std::min(k, ceil_div(rad * (rag - c), den));
+      const i128 largest = std::min(exact::highest / rb.getg(), exact::highest / rb.getd());
+      if (k - rag / c - 1 > largest) exact::out_of_range();
+      auto absorbed = [&](i128 kv) { return rad * floor_div(rbg * kv, rag) >= rbd * kv; };
+      while (k >= 1 && absorbed(k)) --k;
+      const std::int64_t kk = period_count(k);
+      if (kk > 0) exact::power(rb, kk);
       poly t(0, 0);
-      for (exponent i = 1; i <= kk; ++i) t.add(gd(wrap::mul(rb.getg(), i), wrap::mul(rb.getd(), i)));
+      for (std::int64_t i = 1; i <= kk; ++i) t.add(exact::power(rb, i));
+      exact::require_exact_product(temp1.getq(), t);
       temp1.getq() = otimes(temp1.getq(), t);
       temp1.getp() = poly();
       temp1.getr() = ra;
@@ -296,26 +335,27 @@ serie otimes(serie& s1, serie& s2) {
       // r1*.r2* = o + (Ng, Nd).(G, D)*: o holds every combination of the two
       // periods below the threshold (Ng, Nd), past which every multiple of
       // (G, D) is one.
-      const exponent G = gcd(r1.getg(), r2.getg());
-      const exponent D = gcd(r1.getd(), r2.getd());
-      temp1.getr() = gd(G, D);
-      const exponent Ng = static_cast<exponent>(static_cast<std::uint32_t>(
-          (wide(r1.getg()) - G) * (wide(r2.getg()) - G) / G));
-      const exponent Nd = static_cast<exponent>(static_cast<std::uint32_t>(
-          (wide(r1.getd()) - D) * (wide(r2.getd()) - D) / D));
+      const std::int64_t G = common_divisor(r1.getg(), r2.getg());
+      const std::int64_t D = common_divisor(r1.getd(), r2.getd());
+      const gd threshold(exact::narrow((wide(r1.getg()) - G) * (wide(r2.getg()) - G) / G),
+                         exact::narrow((wide(r1.getd()) - D) * (wide(r2.getd()) - D) / D));
+      const std::int64_t Nd = threshold.getd();
       poly o;
       for (std::int64_t c = 0; c * r1.getd() < Nd; ++c) {
         for (std::int64_t i = 0;; ++i) {
           const std::int64_t teta = c * r1.getd() + i * r2.getd();
           if (teta >= Nd) break;
-          o.add(gd(static_cast<exponent>(static_cast<std::uint32_t>(teta * G / D)),
-                   static_cast<exponent>(teta)));
+          // teta G / D < Ng: storable.
+          o.add(gd(static_cast<exponent>(teta * G / D), static_cast<exponent>(teta)));
         }
       }
       o.simpli();
       poly qq = temp1.getq();
+      exact::require_exact_product(o, qq);
+      exact::require_exact_product(qq, threshold);
+      temp1.getr() = gd(static_cast<exponent>(G), static_cast<exponent>(D));
       temp1.getp() = otimes(o, qq);
-      temp1.getq() = otimes(qq, gd(Ng, Nd));
+      temp1.getq() = otimes(qq, threshold);
     }
     temp1.canon();
     result = oplus(result, temp1);

@@ -3,9 +3,16 @@
 // random series, checked in value against the enumeration oracle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "forms.h"
@@ -21,6 +28,18 @@ namespace oracle = kelo::testing;
 namespace {
 
 constexpr exponent INF = plus_infinity;
+
+// The operations near the 32-bit range walk periods of up to 2^30: a fault
+// there could loop for a very long time, so the binary stops itself.
+const struct Watchdog {
+  Watchdog() {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::minutes(3));
+      std::fputs("test_serie_ops: time limit passed\n", stderr);
+      std::_Exit(1);
+    }).detach();
+  }
+} watchdog;
 
 using testforms::fields;
 using testforms::Form;
@@ -248,6 +267,354 @@ TEST(SerieOperands, PolynomialEndingInAZeroMonomial) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Results past the 32-bit range
+
+// The code of the taille_incorrecte that f throws, -1 when it returns, -2 for
+// any other exception.
+template <typename F>
+int range_code(F f) {
+  try {
+    f();
+  } catch (const taille_incorrecte& x) {
+    return x.erreur;
+  } catch (...) {
+    return -2;
+  }
+  return -1;
+}
+
+// Series whose exact sum or product needs a period, a count or an exponent
+// that 32 bits cannot hold: each throws taille_incorrecte(2) and leaves both
+// operands as they were (these are already canonical).
+TEST(SerieRange, ResultsPastTheRangeThrowCode2) {
+  struct Case {
+    const char* what;
+    bool sum;
+    Form a, b;
+  };
+  const std::vector<Case> cases = {
+      // lcm(46349, 46351) = 2148322499.
+      {"equal slopes, the common period past the range", true, {{}, {{0, 0}}, {46349, 46349}},
+       {{}, {{0, 1}}, {46351, 46351}}},
+      // The second is above the first at g = 0 already, and they interleave
+      // over the common period 65536 x 65537.
+      {"equal slopes, periods 65536 and 65537", true, {{}, {{0, 0}}, {65536, 65536}},
+       {{}, {{0, 1}}, {65537, 65537}}},
+      // The first overtakes the second only past g = 3e9: the transient of
+      // the sum reaches that far.
+      {"different slopes, crossing past the range", true, {{}, {{0, 0}}, {50000, 50001}},
+       {{}, {{0, 60000}}, {50000, 50000}}},
+      {"product, 2e9 + 2e9", false, {{}, {{0, 2000000000}}, {1, 1}}, {{}, {{0, 2000000000}}, {1, 1}}},
+      {"product, a sum landing on +inf", false, {{}, {{0, 1000000000}}, {1, 1}}, {{}, {{0, 1147483647}}, {1, 1}}},
+      {"product, transients past the range", false, {{{0, -2000000000}}, {{1, 0}}, {1, 1}},
+       {{{0, -2000000000}}, {{1, 0}}, {1, 1}}},
+      {"product, equal slopes, threshold past the range", false, {{}, {{0, 0}}, {65536, 65536}},
+       {{}, {{0, 0}}, {65537, 65537}}},
+  };
+  for (const Case& c : cases) {
+    for (int exchanged = 0; exchanged < 2; ++exchanged) {
+      const Form& fa = exchanged ? c.b : c.a;
+      const Form& fb = exchanged ? c.a : c.b;
+      serie a = stored(fa), b = stored(fb);
+      const std::string what = std::string(c.what) + ": " + fields(fa) + "  with  " + fields(fb);
+      const int code = range_code([&] { c.sum ? oplus(a, b) : otimes(a, b); });
+      EXPECT_EQ(code, 2) << what;
+      EXPECT_TRUE(has_fields(a, fa)) << what;
+      EXPECT_TRUE(has_fields(b, fb)) << what;
+    }
+  }
+  // The product of a series by itself (one object as both operands).
+  serie s = stored(cases[3].a);
+  EXPECT_EQ(range_code([&] { otimes(s, s); }), 2);
+  EXPECT_TRUE(has_fields(s, cases[3].a));
+}
+
+// The canonical form of a sum over a large common period tries the smaller
+// periods through copies past the copy limit, which the result does not
+// hold: the limit is lifted while such sums run.
+struct LiftedCopyLimit {
+  LiftedCopyLimit() { forcage = 1; }
+  ~LiftedCopyLimit() { forcage = 0; }
+};
+
+// A sum or a product of a and b, checked in value on a window given by
+// `window` (its length, or where a second window starts).
+struct WindowCase {
+  const char* what;
+  bool sum;
+  Form a, b;
+  std::int64_t window;
+};
+
+// Results that reach the edge of the range but stay in it: no exception, and
+// the value of the exact result (windows from g = 0 and, for a sum, at
+// `window` when it is not 0).
+TEST(SerieRange, ResultsAtTheEdgeOfTheRange) {
+  const exponent top = 2147483646;
+  const std::vector<WindowCase> cases = {
+      {"product, the sum lands on the largest finite d", false, {{}, {{0, 1000000000}}, {1, 1}},
+       {{}, {{0, top - 1000000000}}, {1, 1}}, 0},
+      {"product, the sum lands on the least finite d", false, {{{0, -1000000000}}, {{5, 0}}, {1, 2}},
+       {{{0, -top + 1000000000}}, {{5, 0}}, {1, 2}}, 0},
+      // Periods 3m and 2m, m = 357913940: the common period 6m is 6 below the
+      // largest finite exponent.
+      {"sum, equal slopes, the common period near the edge", true, {{}, {{0, 0}}, {3 * 357913940, 3 * 357913940}},
+       {{}, {{0, 1}}, {2 * 357913940, 2 * 357913940}}, top - 3000},
+      {"sum, different slopes, A far above", true, {{}, {{0, 2000000000}}, {1000000000, 1000000001}},
+       {{}, {{0, 0}}, {1000000000, 1000000000}}, 3000000000},
+      // B.r = (1e9, 1e9) lies below A.r: r1* r2* = A.r*.
+      {"product, different slopes, the other period absorbed", false, {{}, {{0, 0}}, {1000000000, 1000000001}},
+       {{}, {{0, 0}}, {1000000000, 1000000000}}, 0},
+  };
+  constexpr std::int64_t H = 3000;
+  const LiftedCopyLimit lifted;
+  for (const WindowCase& c : cases) {
+    for (int exchanged = 0; exchanged < 2; ++exchanged) {
+      serie a = stored(exchanged ? c.b : c.a), b = stored(exchanged ? c.a : c.b);
+      const std::string what = std::string(c.what) + ": " + fields(a) + "  with  " + fields(b);
+      serie result;
+      ASSERT_EQ(range_code([&] { result = c.sum ? oplus(a, b) : otimes(a, b); }), -1) << what;
+      EXPECT_TRUE(is_canonical(result)) << what;
+      const oracle::Value va = oracle::value_of(a, 0, H), vb = oracle::value_of(b, 0, H);
+      EXPECT_TRUE(oracle::value_of(result, 0, H) == (c.sum ? oracle::vsum(va, vb) : oracle::vproduct(va, vb)))
+          << what << " gives " << fields(result);
+      if (c.sum && c.window != 0) {
+        const std::int64_t g0 = c.window, g1 = c.window + 2 * H;
+        const oracle::Value fa = oracle::value_of(a, g0, g1), fb = oracle::value_of(b, g0, g1);
+        EXPECT_TRUE(oracle::value_of(result, g0, g1) == oracle::vsum(fa, fb))
+            << what << " gives " << fields(result) << " (far window)";
+      }
+    }
+  }
+}
+
+// Equal slopes with coprime periods of a few thousand: the common period is
+// their product, and the sum interleaves the two patterns over it.
+TEST(SerieRange, EqualSlopesWithCoprimePeriods) {
+  const std::vector<WindowCase> cases = {
+      {"sum, periods 2000 and 2001", true, {{}, {{0, 0}}, {2000, 2000}}, {{}, {{0, 1}}, {2001, 2001}},
+       3 * 2000 * 2001},
+      {"sum, slope 2/3, periods (2000, 3000) and (2002, 3003)", true, {{{0, 0}}, {{3, 7}, {500, 800}}, {2000, 3000}},
+       {{}, {{0, 4}, {700, 1200}}, {2002, 3003}}, 3 * 2000 * 1001},
+      // Threshold (9900, 9900): o holds the sums of 100 and 101 below it.
+      {"product, periods 100 and 101", false, {{}, {{0, 0}}, {100, 100}}, {{}, {{0, 1}, {50, 60}}, {101, 101}},
+       10500},
+      // G = 2, D = 3, threshold (4900, 7350).
+      {"product, slope 2/3, periods (100, 150) and (102, 153)", false, {{{0, 0}}, {{3, 5}}, {100, 150}},
+       {{}, {{1, 1}, {40, 70}}, {102, 153}}, 5500},
+  };
+  const LiftedCopyLimit lifted;
+  for (const WindowCase& c : cases) {
+    serie a = stored(c.a), b = stored(c.b);
+    const oracle::Value va = oracle::value_of(a, 0, c.window), vb = oracle::value_of(b, 0, c.window);
+    const serie result = c.sum ? oplus(a, b) : otimes(a, b);
+    const oracle::Value expected = c.sum ? oracle::vsum(va, vb) : oracle::vproduct(va, vb);
+    EXPECT_TRUE(oracle::value_of(result, 0, c.window) == expected) << c.what << " gives " << fields(result);
+    EXPECT_TRUE(is_canonical(result)) << c.what;
+  }
+}
+
+// Random operands near the range: large periods, exponents near +-2^31, pairs
+// of equal slopes.  Either the result has the right value where the oracle
+// looks (windows near the operands' starts, their crossing, the result's
+// own stored monomials, far points), or taille_incorrecte(2) is thrown; in
+// both cases the operands keep their values.
+class NearTheRange {
+ public:
+  explicit NearTheRange(std::uint64_t seed) : rng_(seed) {}
+
+  std::int64_t between(std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng_);
+  }
+
+  // A base exponent: near 0, or up to +-2^29 (today's canonical form of an
+  // operand whose pattern starts nearer the edges walks periods past them).
+  std::int64_t exponent_near() {
+    switch (between(0, 2)) {
+      case 0: return between(-100, 100);
+      case 1: return between(-(std::int64_t{1} << 29), std::int64_t{1} << 29);
+      default: return (between(0, 1) ? 1 : -1) * between((std::int64_t{1} << 29) - (1 << 20), std::int64_t{1} << 29);
+    }
+  }
+
+  // A scale for periods: small, medium or up to 2^28.
+  std::int64_t scale() {
+    switch (between(0, 2)) {
+      case 0: return between(1, 10);
+      case 1: return between(1, 1 << 16);
+      default: return between(1 << 20, 1 << 28);
+    }
+  }
+
+  // A period (a t, b t) of a small slope a / b; `like`, when given, lends its
+  // slope (one time in three) and a scale within a factor of 4 of its own.
+  gd period(const gd* like) {
+    std::int64_t a = between(1, 5), b = between(1, 5), t = scale();
+    if (like != nullptr) {
+      const std::int64_t c = std::gcd<std::int64_t>(like->getg(), like->getd());
+      if (between(0, 2) == 0) {
+        a = like->getg() / c;
+        b = like->getd() / c;
+      }
+      t = std::max<std::int64_t>(1, c * between(1, 4) / between(1, 4));
+      t = std::min(t, std::int64_t{1} << 28);
+    }
+    return gd(static_cast<exponent>(a * t), static_cast<exponent>(b * t));
+  }
+
+  // A series with a proper period r, q within one period and starting within
+  // a few periods of (g, d), p before q; every exponent finite and storable.
+  serie operand(const gd& r, std::int64_t g, std::int64_t d) {
+    auto in_range = [](std::int64_t x) { return std::clamp(x, exact::lowest, exact::highest); };
+    const std::int64_t g0 = in_range(g + between(-3, 3) * r.getg() + between(0, r.getg()));
+    const std::int64_t d0 = in_range(d + between(-3, 3) * r.getd() + between(0, r.getd()));
+    std::vector<gd> q, p;
+    g = g0;
+    d = d0;
+    const int nq = static_cast<int>(between(1, 3));
+    for (int i = 0; i < nq && exact::storable(g) && exact::storable(d); ++i) {
+      q.emplace_back(static_cast<exponent>(g), static_cast<exponent>(d));
+      g += between(1, std::max<std::int64_t>(1, r.getg() / 4));
+      d += between(1, std::max<std::int64_t>(1, r.getd() / 4));
+      if (g >= g0 + r.getg() || d >= d0 + r.getd()) break;
+    }
+    g = g0;
+    d = d0;
+    const int np = static_cast<int>(between(0, 2));
+    for (int i = 0; i < np; ++i) {
+      g -= between(1, 2 * std::int64_t{r.getg()});
+      d -= between(1, 4 * std::int64_t{r.getd()});
+      if (!exact::storable(g) || !exact::storable(d)) break;
+      p.insert(p.begin(), gd(static_cast<exponent>(g), static_cast<exponent>(d)));
+    }
+    return stored({p, q, r});
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+// The least finite g of the stored monomials of s.
+std::int64_t least_g(const serie& s) {
+  std::int64_t g = INT64_MAX;
+  for (const poly* P : {&s.getp(), &s.getq()}) {
+    const exact::finite_span span = exact::span_of(*P);
+    g = std::min(g, span.g_lo);
+  }
+  return g;
+}
+
+// Window starts where the values of a sum are worth comparing.
+std::vector<std::int64_t> sum_windows(const serie& a, const serie& b, NearTheRange& draw) {
+  std::vector<std::int64_t> at;
+  for (const serie* s : {&a, &b}) {
+    at.push_back(least_g(*s) - 100);
+    const gd& q0 = s->getq().getpol(0);
+    at.push_back(q0.getg() + draw.between(0, 3) * s->getr().getg() - 100);
+  }
+  // Where the two patterns' lines meet, when they do.
+  const gd ra = a.getr(), rb = b.getr(), qa = a.getq().getpol(0), qb = b.getq().getpol(0);
+  const long double den = static_cast<long double>(ra.getd()) / ra.getg() - static_cast<long double>(rb.getd()) / rb.getg();
+  if (den != 0) {
+    const long double cross =
+        (qb.getd() - qa.getd() + qa.getg() * static_cast<long double>(ra.getd()) / ra.getg() -
+         qb.getg() * static_cast<long double>(rb.getd()) / rb.getg()) /
+        den;
+    if (cross > -1e12L && cross < 1e12L) at.push_back(static_cast<std::int64_t>(cross) - 2000);
+  }
+  at.push_back(draw.between(-(std::int64_t{1} << 34), std::int64_t{1} << 34));
+  return at;
+}
+
+std::string window_text(std::int64_t g0) { return " on the window from g = " + std::to_string(g0); }
+
+constexpr std::int64_t kNearWindow = 4096;
+
+oracle::Value window_value(const serie& s, std::int64_t g0) {
+  g0 = std::clamp<std::int64_t>(g0, -(std::int64_t{1} << 40), (std::int64_t{1} << 40) - kNearWindow);
+  return oracle::value_of(s, g0, g0 + kNearWindow);
+}
+
+// The value of s on [from, from + length), written as a window from 0 (so
+// that the causal product of the oracle applies to series that start at g =
+// from).
+oracle::Value rebased(const serie& s, std::int64_t from, std::int64_t length) {
+  oracle::Value v = oracle::value_of(s, from, from + length);
+  v.g0 = 0;
+  return v;
+}
+
+// Disabled until the canonical form costs only what its operand and result
+// hold: today it walks the periods of these operands (up to 2^28 long) one
+// by one, and the test runs past its watchdog.
+TEST(SerieRange, DISABLED_RandomOperandsNearTheRange) {
+  NearTheRange draw(20240611);
+  int exact_results = 0, out_of_range = 0;
+  for (int round = 0; round < 400; ++round) {
+    const gd ra = draw.period(nullptr);
+    const gd rb = draw.period(&ra);
+    const std::int64_t g = draw.exponent_near(), d = draw.exponent_near();
+    serie a = draw.operand(ra, g, d), b = draw.operand(rb, g, d);
+    // The operands' own canonical form is not what is tried here.
+    if (range_code([&] {
+          const LiftedCopyLimit lifted;
+          a.canon();
+          b.canon();
+        }) != -1)
+      continue;
+    for (int op = 0; op < 4; ++op) {
+      const bool sum = op < 2;
+      serie x = op % 2 ? b : a, y = op % 2 ? a : b;
+      const std::string what = std::string(sum ? "sum" : "product") + " of " + fields(x) + "  with  " + fields(y);
+      const std::vector<std::int64_t> at = sum_windows(x, y, draw);
+      std::vector<oracle::Value> vx, vy;
+      for (std::int64_t g0 : at) {
+        vx.push_back(window_value(x, g0));
+        vy.push_back(window_value(y, g0));
+      }
+      const std::int64_t gx = least_g(x), gy = least_g(y), H = 1024;
+      const oracle::Value px = rebased(x, gx, H), py = rebased(y, gy, H);
+      serie result;
+      const int code = range_code([&] {
+        const LiftedCopyLimit lifted;
+        result = sum ? oplus(x, y) : otimes(x, y);
+      });
+      ASSERT_TRUE(code == -1 || code == 2) << what << " throws code " << code;
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        ASSERT_TRUE(window_value(x, at[i]) == vx[i]) << what << ": the first operand changed" << window_text(at[i]);
+        ASSERT_TRUE(window_value(y, at[i]) == vy[i]) << what << ": the second operand changed" << window_text(at[i]);
+      }
+      if (code == 2) {
+        ++out_of_range;
+        continue;
+      }
+      ++exact_results;
+      {
+        const LiftedCopyLimit lifted;
+        ASSERT_TRUE(is_canonical(result)) << what << " gives " << fields(result);
+      }
+      if (sum) {
+        std::vector<std::int64_t> more = at;
+        more.push_back(least_g(result) - 100);
+        const gd& q0 = result.getq().getpol(0);
+        more.push_back(q0.getg() - 100);
+        if (result.getr().getg() > 0) more.push_back(q0.getg() + 2 * std::int64_t{result.getr().getg()} - 2000);
+        for (std::int64_t g0 : more) {
+          const oracle::Value expected = oracle::vsum(window_value(x, g0), window_value(y, g0));
+          ASSERT_TRUE(window_value(result, g0) == expected) << what << " gives " << fields(result) << window_text(g0);
+        }
+      } else {
+        ASSERT_TRUE(rebased(result, gx + gy, H) == oracle::vproduct(px, py))
+            << what << " gives " << fields(result) << window_text(gx + gy);
+      }
+    }
+  }
+  // Both outcomes are tried often.
+  EXPECT_GT(exact_results, 100);
+  EXPECT_GT(out_of_range, 100);
 }
 
 // ---------------------------------------------------------------------------
