@@ -65,6 +65,37 @@ void append_periods(poly& P, const gd& m, const gd& r, std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) P.add(shifted(m, r, i));
 }
 
+// The simple form of the monomials (t G / D, t) for the t = D (c a + i b)
+// below D n, c and i >= 0, with a and b coprime: each x = c a + i b has one
+// such sum with 0 <= i < a, given by i = x b^-1 mod a, and x is one exactly
+// when that i b <= x.  So the x below n are walked once, in order, and no
+// sum is formed twice (the polynomial holds each t once, sorted, as the
+// appends of every sum and the simple form would leave it).
+poly combinations_below(std::int64_t a, std::int64_t b, std::int64_t n, std::int64_t G, std::int64_t D) {
+  poly o;
+  if (n <= 0) return o;
+  // b^-1 mod a, by the extended Euclid algorithm.
+  std::int64_t inverse = 0;
+  {
+    std::int64_t r0 = a, r1 = b % a, s0 = 0, s1 = 1;
+    while (r1 != 0) {
+      const std::int64_t quotient = r0 / r1;
+      std::int64_t t = r0 - quotient * r1;
+      r0 = r1;
+      r1 = t;
+      t = s0 - quotient * s1;
+      s0 = s1;
+      s1 = t;
+    }
+    inverse = ((s0 % a) + a) % a;
+  }
+  std::vector<gd> kept;
+  for (std::int64_t x = 0, i = 0; x < n; ++x, i = (i + inverse) % a)
+    if (i * b <= x) kept.push_back(gd(static_cast<exponent>(x * G), static_cast<exponent>(x * D)));
+  if (!kept.empty()) poly_internal::load_appended(o, static_cast<unsigned int>(kept.size()), kept.data());
+  return o;
+}
+
 // The Top series and the zero series, flagged canonical.
 serie top_series() {
   serie s;
@@ -339,17 +370,7 @@ serie otimes(serie& s1, serie& s2) {
       const std::int64_t D = common_divisor(r1.getd(), r2.getd());
       const gd threshold(exact::narrow((wide(r1.getg()) - G) * (wide(r2.getg()) - G) / G),
                          exact::narrow((wide(r1.getd()) - D) * (wide(r2.getd()) - D) / D));
-      const std::int64_t Nd = threshold.getd();
-      poly o;
-      for (std::int64_t c = 0; c * r1.getd() < Nd; ++c) {
-        for (std::int64_t i = 0;; ++i) {
-          const std::int64_t teta = c * r1.getd() + i * r2.getd();
-          if (teta >= Nd) break;
-          // teta G / D < Ng: storable.
-          o.add(gd(static_cast<exponent>(teta * G / D), static_cast<exponent>(teta)));
-        }
-      }
-      o.simpli();
+      poly o = combinations_below(r1.getd() / D, r2.getd() / D, threshold.getd() / D, G, D);
       poly qq = temp1.getq();
       exact::require_exact_product(o, qq);
       exact::require_exact_product(qq, threshold);

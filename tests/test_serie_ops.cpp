@@ -332,14 +332,6 @@ TEST(SerieRange, ResultsPastTheRangeThrowCode2) {
   EXPECT_TRUE(has_fields(s, cases[3].a));
 }
 
-// The canonical form of a sum over a large common period tries the smaller
-// periods through copies past the copy limit, which the result does not
-// hold: the limit is lifted while such sums run.
-struct LiftedCopyLimit {
-  LiftedCopyLimit() { forcage = 1; }
-  ~LiftedCopyLimit() { forcage = 0; }
-};
-
 // A sum or a product of a and b, checked in value on a window given by
 // `window` (its length, or where a second window starts).
 struct WindowCase {
@@ -370,7 +362,6 @@ TEST(SerieRange, ResultsAtTheEdgeOfTheRange) {
        {{}, {{0, 0}}, {1000000000, 1000000000}}, 0},
   };
   constexpr std::int64_t H = 3000;
-  const LiftedCopyLimit lifted;
   for (const WindowCase& c : cases) {
     for (int exchanged = 0; exchanged < 2; ++exchanged) {
       serie a = stored(exchanged ? c.b : c.a), b = stored(exchanged ? c.a : c.b);
@@ -406,7 +397,6 @@ TEST(SerieRange, EqualSlopesWithCoprimePeriods) {
       {"product, slope 2/3, periods (100, 150) and (102, 153)", false, {{{0, 0}}, {{3, 5}}, {100, 150}},
        {{}, {{1, 1}, {40, 70}}, {102, 153}}, 5500},
   };
-  const LiftedCopyLimit lifted;
   for (const WindowCase& c : cases) {
     serie a = stored(c.a), b = stored(c.b);
     const oracle::Value va = oracle::value_of(a, 0, c.window), vb = oracle::value_of(b, 0, c.window);
@@ -547,10 +537,26 @@ oracle::Value rebased(const serie& s, std::int64_t from, std::int64_t length) {
   return v;
 }
 
-// Disabled until the canonical form costs only what its operand and result
-// hold: today it walks the periods of these operands (up to 2^28 long) one
-// by one, and the test runs past its watchdog.
-TEST(SerieRange, DISABLED_RandomOperandsNearTheRange) {
+// The product of two stars of equal slopes and nearly coprime periods holds
+// about (a - 1)(b - 1) / 2 monomials in its transient (a and b the periods'
+// d over their gcd): more than the copy limits of the builds, which end the
+// process, for the periods drawn here.
+bool long_product_transient(const gd& r1, const gd& r2) {
+  if (std::int64_t{r1.getg()} * r2.getd() != std::int64_t{r2.getg()} * r1.getd()) return false;
+  const std::int64_t D = std::gcd<std::int64_t>(r1.getd(), r2.getd());
+  return (r1.getd() / D - 1) * (r2.getd() / D - 1) > 20000;
+}
+
+// The sum of two series of equal slopes holds N1 + N2 copies of their
+// patterns (N the common period over each period) in its own pattern, as
+// many as the copy limits allow for the nearly coprime periods drawn here.
+bool long_common_pattern(const gd& r1, const gd& r2) {
+  if (std::int64_t{r1.getg()} * r2.getd() != std::int64_t{r2.getg()} * r1.getd()) return false;
+  const std::int64_t G = std::gcd<std::int64_t>(r1.getg(), r2.getg());
+  return r1.getg() / G + r2.getg() / G > 6000;
+}
+
+TEST(SerieRange, RandomOperandsNearTheRange) {
   NearTheRange draw(20240611);
   int exact_results = 0, out_of_range = 0;
   for (int round = 0; round < 400; ++round) {
@@ -560,13 +566,13 @@ TEST(SerieRange, DISABLED_RandomOperandsNearTheRange) {
     serie a = draw.operand(ra, g, d), b = draw.operand(rb, g, d);
     // The operands' own canonical form is not what is tried here.
     if (range_code([&] {
-          const LiftedCopyLimit lifted;
           a.canon();
           b.canon();
         }) != -1)
       continue;
     for (int op = 0; op < 4; ++op) {
       const bool sum = op < 2;
+      if (sum ? long_common_pattern(ra, rb) : long_product_transient(ra, rb)) continue;
       serie x = op % 2 ? b : a, y = op % 2 ? a : b;
       const std::string what = std::string(sum ? "sum" : "product") + " of " + fields(x) + "  with  " + fields(y);
       const std::vector<std::int64_t> at = sum_windows(x, y, draw);
@@ -579,7 +585,6 @@ TEST(SerieRange, DISABLED_RandomOperandsNearTheRange) {
       const oracle::Value px = rebased(x, gx, H), py = rebased(y, gy, H);
       serie result;
       const int code = range_code([&] {
-        const LiftedCopyLimit lifted;
         result = sum ? oplus(x, y) : otimes(x, y);
       });
       ASSERT_TRUE(code == -1 || code == 2) << what << " throws code " << code;
@@ -593,7 +598,6 @@ TEST(SerieRange, DISABLED_RandomOperandsNearTheRange) {
       }
       ++exact_results;
       {
-        const LiftedCopyLimit lifted;
         ASSERT_TRUE(is_canonical(result)) << what << " gives " << fields(result);
       }
       if (sum) {
