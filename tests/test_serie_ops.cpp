@@ -352,9 +352,11 @@ TEST(SerieRange, ResultsAtTheEdgeOfTheRange) {
       {"product, the sum lands on the least finite d", false, {{{0, -1000000000}}, {{5, 0}}, {1, 2}},
        {{{0, -top + 1000000000}}, {{5, 0}}, {1, 2}}, 0},
       // Periods 3m and 2m, m = 357913940: the common period 6m is 6 below the
-      // largest finite exponent.
+      // largest finite exponent; with m = 357913941 it is that exponent.
       {"sum, equal slopes, the common period near the edge", true, {{}, {{0, 0}}, {3 * 357913940, 3 * 357913940}},
        {{}, {{0, 1}}, {2 * 357913940, 2 * 357913940}}, top - 3000},
+      {"sum, equal slopes, the common period on the edge", true, {{}, {{0, 0}}, {3 * 357913941, 3 * 357913941}},
+       {{}, {{0, 1}}, {2 * 357913941, 2 * 357913941}}, top - 3000},
       {"sum, different slopes, A far above", true, {{}, {{0, 2000000000}}, {1000000000, 1000000001}},
        {{}, {{0, 0}}, {1000000000, 1000000000}}, 3000000000},
       // B.r = (1e9, 1e9) lies below A.r: r1* r2* = A.r*.
