@@ -505,14 +505,14 @@ std::vector<std::int64_t> sum_windows(const serie& a, const serie& b, NearTheRan
   for (const serie* s : {&a, &b}) {
     at.push_back(least_g(*s) - 100);
     const gd& q0 = s->getq().getpol(0);
-    at.push_back(q0.getg() + draw.between(0, 3) * s->getr().getg() - 100);
+    at.push_back(std::int64_t{q0.getg()} + draw.between(0, 3) * s->getr().getg() - 100);
   }
   // Where the two patterns' lines meet, when they do.
   const gd ra = a.getr(), rb = b.getr(), qa = a.getq().getpol(0), qb = b.getq().getpol(0);
   const long double den = static_cast<long double>(ra.getd()) / ra.getg() - static_cast<long double>(rb.getd()) / rb.getg();
   if (den != 0) {
     const long double cross =
-        (qb.getd() - qa.getd() + qa.getg() * static_cast<long double>(ra.getd()) / ra.getg() -
+        (static_cast<long double>(qb.getd()) - qa.getd() + qa.getg() * static_cast<long double>(ra.getd()) / ra.getg() -
          qb.getg() * static_cast<long double>(rb.getd()) / rb.getg()) /
         den;
     if (cross > -1e12L && cross < 1e12L) at.push_back(static_cast<std::int64_t>(cross) - 2000);
@@ -606,8 +606,8 @@ TEST(SerieRange, RandomOperandsNearTheRange) {
         std::vector<std::int64_t> more = at;
         more.push_back(least_g(result) - 100);
         const gd& q0 = result.getq().getpol(0);
-        more.push_back(q0.getg() - 100);
-        if (result.getr().getg() > 0) more.push_back(q0.getg() + 2 * std::int64_t{result.getr().getg()} - 2000);
+        more.push_back(std::int64_t{q0.getg()} - 100);
+        if (result.getr().getg() > 0) more.push_back(std::int64_t{q0.getg()} + 2 * std::int64_t{result.getr().getg()} - 2000);
         for (std::int64_t g0 : more) {
           const oracle::Value expected = oracle::vsum(window_value(x, g0), window_value(y, g0));
           ASSERT_TRUE(window_value(result, g0) == expected) << what << " gives " << fields(result) << window_text(g0);
