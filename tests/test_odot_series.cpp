@@ -29,6 +29,7 @@
 #include "serie.h"
 #include "value.h"
 #include "vars.h"
+#include "watchdog.h"
 
 using namespace kelo;
 namespace oracle = kelo::testing;
@@ -40,15 +41,7 @@ constexpr exponent INF = plus_infinity;
 
 // A test process that runs past two minutes (a loop that does not end in an
 // unrolling or a residuation) fails instead of stalling the suite.
-const struct Watchdog {
-  Watchdog() {
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::minutes(2));
-      std::fputs("test_odot_series: time limit passed\n", stderr);
-      std::_Exit(1);
-    }).detach();
-  }
-} watchdog;
+const kelo::testing::Watchdog watchdog("test_odot_series", std::chrono::minutes(2));
 constexpr i64 NEG = oracle::NEG;
 constexpr i64 POS = oracle::POS;
 

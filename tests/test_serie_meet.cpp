@@ -22,6 +22,7 @@
 #include "serie.h"
 #include "value.h"
 #include "vars.h"
+#include "watchdog.h"
 
 using namespace kelo;
 namespace oracle = kelo::testing;
@@ -32,15 +33,7 @@ constexpr exponent INF = plus_infinity;
 
 // A test process that runs past two minutes (a meet or a residuation that
 // walks a period at a time) fails instead of stalling the suite.
-const struct Watchdog {
-  Watchdog() {
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::minutes(2));
-      std::fputs("test_serie_meet: time limit passed\n", stderr);
-      std::_Exit(1);
-    }).detach();
-  }
-} watchdog;
+const kelo::testing::Watchdog watchdog("test_serie_meet", std::chrono::minutes(2));
 
 using testforms::fields;
 using testforms::Form;

@@ -21,6 +21,7 @@
 #include "tools.h"
 #include "value.h"
 #include "vars.h"
+#include "watchdog.h"
 
 using namespace kelo;
 namespace oracle = kelo::testing;
@@ -31,15 +32,7 @@ constexpr exponent INF = plus_infinity;
 
 // The operations near the 32-bit range walk periods of up to 2^30: a fault
 // there could loop for a very long time, so the binary stops itself.
-const struct Watchdog {
-  Watchdog() {
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::minutes(3));
-      std::fputs("test_serie_ops: time limit passed\n", stderr);
-      std::_Exit(1);
-    }).detach();
-  }
-} watchdog;
+const kelo::testing::Watchdog watchdog("test_serie_ops", std::chrono::minutes(3));
 
 using testforms::fields;
 using testforms::Form;
