@@ -54,23 +54,29 @@ bool order_nearly_sorted(gd* t, unsigned int n) {
   return true;
 }
 
+// The build's copy limit for a copy of n monomials, while forcage is 0: the
+// count is tested at every copy; the blocks only when the copy makes the
+// array grow.  Stops the process or throws mem_limite(0), as the build says.
+void apply_copy_limit(std::uint64_t n, bool grows) {
+  if (forcage != 0) return;
+  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit) {
+    if (n > config::copy_limit) stop_at_copy_limit(config::copy_limit);
+  } else {
+    const std::uint64_t nbb = n / config::poly_block + 1;
+    if (grows && nbb > config::copy_limit_blocks) {
+      if constexpr (config::copy_limit_kind == config::CopyLimit::blocks_exit)
+        stop_at_copy_limit(static_cast<unsigned int>(nbb * config::poly_block));
+      else
+        throw mem_limite(0);
+    }
+  }
+}
+
 }  // namespace
 
 void require_within_copy_limit(std::uint64_t n) {
-  if (forcage == 0) {
-    if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit) {
-      if (n > config::copy_limit) stop_at_copy_limit(config::copy_limit);
-    } else {
-      const std::uint64_t nbb = n / config::poly_block + 1;
-      if (nbb > 1 && nbb > config::copy_limit_blocks) {
-        if constexpr (config::copy_limit_kind == config::CopyLimit::blocks_exit)
-          stop_at_copy_limit(static_cast<unsigned int>(nbb * config::poly_block));
-        else
-          throw mem_limite(0);
-      }
-    }
-  }
-  if (n > 0xffffffffu) throw mem_limite(1);  // more than a polynomial can count
+  apply_copy_limit(n, n / config::poly_block + 1 > 1);  // a new polynomial holds one block
+  if (n > 0xffffffffu) throw mem_limite(1);              // more than a polynomial can count
 }
 
 // ---------------------------------------------------------------------------
@@ -130,17 +136,9 @@ void poly::affecte(unsigned int n1, const gd* vect, unsigned int propre) {
     nblock = 0;
     return;
   }
-  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit) {
-    if (n1 > config::copy_limit && forcage == 0) stop_at_copy_limit(config::copy_limit);
-  }
   const unsigned int nbb = n1 / config::poly_block + 1;
+  apply_copy_limit(n1, nblock < nbb);
   if (nblock < nbb) {
-    if constexpr (config::copy_limit_kind == config::CopyLimit::blocks_exit) {
-      if (nbb > config::copy_limit_blocks && forcage == 0)
-        stop_at_copy_limit(static_cast<unsigned int>(nbb * config::poly_block));
-    } else if constexpr (config::copy_limit_kind == config::CopyLimit::blocks_throw) {
-      if (nbb > config::copy_limit_blocks && forcage == 0) throw mem_limite(0);
-    }
     gd* fresh = new_array(capacity(nbb));
     if (fresh == nullptr) throw mem_limite(1);
     std::copy(vect, vect + n1, fresh);
