@@ -9,7 +9,9 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <optional>
+#include <type_traits>
 
 #include "gd.h"
 #include "poly.h"
@@ -155,14 +157,33 @@ inline gd product(const gd& m, const gd& s) {
 // The least common multiple of two positive periods' exponents, exact
 // (taille_incorrecte(2) when it is not storable).
 inline exponent lcm(exponent a, exponent b) {
-  std::int64_t x = a, y = b;
-  while (y > 0) {
-    const std::int64_t t = x % y;
-    x = y;
-    y = t;
-  }
-  if (x == 0) return 0;
-  return narrow((std::int64_t{a} / x) * std::int64_t{b});
+  const std::int64_t divisor = std::gcd(std::int64_t{a}, std::int64_t{b});
+  if (divisor == 0) return 0;
+  return narrow((std::int64_t{a} / divisor) * std::int64_t{b});
+}
+
+// The floor and the ceiling of the exact quotient a / b, for b > 0, in 64
+// bits or in the wider type of the two (nothing is formed past the
+// operands' range).
+template <typename A, typename B>
+constexpr auto floor_div(A a, B b) {
+  using T = std::common_type_t<A, B, std::int64_t>;
+  const T q = T{a} / T{b};
+  return T{a} % T{b} < 0 ? q - 1 : q;
+}
+template <typename A, typename B>
+constexpr auto ceil_div(A a, B b) {
+  using T = std::common_type_t<A, B, std::int64_t>;
+  const T q = T{a} / T{b};
+  return T{a} % T{b} > 0 ? q + 1 : q;
+}
+
+// The sign of r1.g / r1.d - r2.g / r2.d for two monomials of positive d,
+// compared exactly (cross products in 64 bits).
+inline int compare_slopes(const gd& r1, const gd& r2) {
+  const std::int64_t left = std::int64_t{r1.getg()} * r2.getd();
+  const std::int64_t right = std::int64_t{r2.getg()} * r1.getd();
+  return (left > right) - (left < right);
 }
 
 // The least and the largest finite g and finite d of the monomials of P

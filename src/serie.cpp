@@ -224,10 +224,7 @@ bool finite_staircase(const poly& P) {
   return true;
 }
 
-inline std::int64_t floor_div(std::int64_t x, std::int64_t y) {
-  const std::int64_t t = x / y;
-  return (x % y < 0) ? t - 1 : t;
-}
+using exact::floor_div;
 
 // Pruning of q by its own period: q[j] goes when some q[i], i < j, absorbs
 // it through k = (q[j].g - q[i].g) / r.g >= 1 periods.

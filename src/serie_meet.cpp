@@ -39,10 +39,9 @@ inline const gd& at(const poly& P, unsigned int i) { return P.getpol(static_cast
 
 inline i64 wide(exponent x) { return static_cast<i64>(x); }
 
-// Ceiling and floor of a / b for b > 0, exact.
-i64 ceil_div(i64 a, i64 b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
-i64 floor_div(i64 a, i64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-i128 ceil_div(i128 a, i128 b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+using exact::ceil_div;
+using exact::compare_slopes;
+using exact::floor_div;
 
 // The values of a staircase: NEG (nothing reached), POS (+infinity), and
 // finite values kept well inside [NEG, POS] (far past the 32-bit range).
@@ -51,13 +50,6 @@ constexpr i64 POS = INT64_MAX / 4;
 constexpr i64 FAR = POS / 2;
 
 i64 saturate(i128 v) { return v > FAR ? FAR : (v < -FAR ? -FAR : static_cast<i64>(v)); }
-
-// The sign of r1.g / r1.d - r2.g / r2.d for two proper periods, exactly.
-int compare_slopes(const gd& r1, const gd& r2) {
-  const i64 left = wide(r1.getg()) * wide(r2.getd());
-  const i64 right = wide(r2.getg()) * wide(r1.getd());
-  return left < right ? -1 : (left > right ? 1 : 0);
-}
 
 // One corner (g, d) of a staircase, in 64 bits.
 struct corner {

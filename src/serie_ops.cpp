@@ -23,25 +23,9 @@ inline std::int64_t wide(exponent x) { return static_cast<std::int64_t>(x); }
 // by a difference of two exponents can pass 64 bits.
 using i128 = __int128;
 
-// Ceiling and floor of the exact quotient a / b, for b > 0.
-template <typename T>
-T ceil_div(T a, T b) {
-  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-template <typename T>
-T floor_div(T a, T b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-// The greatest common divisor of two positive exponents.
-std::int64_t common_divisor(std::int64_t a, std::int64_t b) {
-  while (b > 0) {
-    const std::int64_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
+using exact::ceil_div;
+using exact::compare_slopes;
+using exact::floor_div;
 
 // m (x) r^i for a finite monomial m and a proper period r, i >= 0, every
 // exponent exact (taille_incorrecte(2) when it is not storable).
@@ -148,14 +132,6 @@ serie temporary(const gd& m) {
   return t;
 }
 
-// Slopes r.g / r.d of two proper periods, compared exactly: the sign of
-// r1.g / r1.d - r2.g / r2.d (negative when the first slope is the smaller).
-int compare_slopes(const gd& r1, const gd& r2) {
-  const std::int64_t left = wide(r1.getg()) * wide(r2.getd());
-  const std::int64_t right = wide(r2.getg()) * wide(r1.getd());
-  return left < right ? -1 : (left > right ? 1 : 0);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -234,7 +210,7 @@ serie oplus(serie& s1, serie& s2) {
     // R = A.r.g - c + (m.g - a0.g) mod c in x mod A.r.g, so once x >= 0 A's
     // staircase at m's g is at least a0.d + A.r.d (x - R) / A.r.g, which is
     // at least m.d + i B.r.d for i den >= A.r.g (m.d - a0.d) + A.r.d (a0.g - m.g + R).
-    const std::int64_t c = common_divisor(ra.getg(), rb.getg());
+    const std::int64_t c = std::gcd<std::int64_t>(ra.getg(), rb.getg());
     poly P = oplus(A.getp(), B.getp());
     const poly& bq = B.getq();
     std::vector<std::int64_t> count(bq.getn());
@@ -348,7 +324,7 @@ serie otimes(serie& s1, serie& s2) {
       // below that bound with B.r.g k = -c mod A.r.g is not absorbed), so a
       // start that far past the largest storable power of B.r cannot end
       // on a storable one.
-      const std::int64_t c = common_divisor(ra.getg(), rb.getg());
+      const std::int64_t c = std::gcd<std::int64_t>(ra.getg(), rb.getg());
       k = std::min(k, ceil_div(rad * (rag - c), den));
       const i128 largest = std::min(exact::highest / rb.getg(), exact::highest / rb.getd());
       if (k - rag / c - 1 > largest) exact::out_of_range();
@@ -366,8 +342,8 @@ serie otimes(serie& s1, serie& s2) {
       // r1*.r2* = o + (Ng, Nd).(G, D)*: o holds every combination of the two
       // periods below the threshold (Ng, Nd), past which every multiple of
       // (G, D) is one.
-      const std::int64_t G = common_divisor(r1.getg(), r2.getg());
-      const std::int64_t D = common_divisor(r1.getd(), r2.getd());
+      const std::int64_t G = std::gcd<std::int64_t>(r1.getg(), r2.getg());
+      const std::int64_t D = std::gcd<std::int64_t>(r1.getd(), r2.getd());
       const gd threshold(exact::narrow((wide(r1.getg()) - G) * (wide(r2.getg()) - G) / G),
                          exact::narrow((wide(r1.getd()) - D) * (wide(r2.getd()) - D) / D));
       poly o = combinations_below(r1.getd() / D, r2.getd() / D, threshold.getd() / D, G, D);

@@ -45,10 +45,7 @@ inline std::int64_t wide(exponent x) { return static_cast<std::int64_t>(x); }
 
 using exact::narrow;
 
-// Ceiling of the exact quotient a / b, for b > 0.
-inline std::int64_t ceil_div(std::int64_t a, std::int64_t b) {
-  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
+using exact::ceil_div;
 
 // The least common multiple of two proper period lengths (both in
 // [1, plus_infinity)), formed in 64 bits: the quotient by the gcd comes first.

@@ -32,20 +32,7 @@ using i64 = std::int64_t;
 inline const gd& at(const poly& P, i64 i) { return P.getpol(static_cast<int>(i)); }
 inline i64 count(const poly& P) { return static_cast<i64>(P.getn()); }
 
-// The sign of slope(a) - slope(b), slope = g / d, exact (0 < g, 0 < d < +inf).
-inline int compare_slopes(const gd& a, const gd& b) {
-  const i64 x = i64{a.getg()} * b.getd(), y = i64{b.getg()} * a.getd();
-  return (x > y) - (x < y);
-}
-
-i64 gcd64(i64 a, i64 b) {
-  while (b != 0) {
-    const i64 t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
+using exact::compare_slopes;
 
 // The pattern of the steeper monomials: a staircase keyed by g (g and d
 // strictly increase), exact in 64 bits.  A monomial that one with a g at most
@@ -109,7 +96,7 @@ serie star_earlier(poly P) {
     if (compare_slopes(m, rtemp) <= 0) continue;
     const i64 ki = dr * m.getg() - gr * m.getd();  // > 0
     const i64 kmin0 = (gr * dr + ki - 1) / ki;
-    const i64 T = gr / gcd64(m.getg(), gr);
+    const i64 T = gr / std::gcd<i64>(m.getg(), gr);
     powers.push_back(std::min(kmin0, T));
     cut = std::max(cut, kmin0 > INT64_MAX / m.getg() ? INT64_MAX : kmin0 * m.getg());
   }
