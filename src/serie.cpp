@@ -319,6 +319,8 @@ struct wide_gd {
 };
 
 inline wide_gd widen(const gd& m) { return {m.getg(), m.getd()}; }
+// m as a stored monomial; taille_incorrecte(2) when an exponent is not storable.
+inline gd to_stored(const wide_gd& m) { return gd(exact::narrow(m.g), exact::narrow(m.d)); }
 inline wide_gd plus(const wide_gd& m, std::int64_t k, const wide_gd& step) {
   return {m.g + k * step.g, m.d + k * step.d};
 }
@@ -605,14 +607,11 @@ struct kept_monomials {
   // Throws taille_incorrecte(2) unless every exponent is storable (a range
   // is increasing: its two ends suffice).
   void require_storable() const {
-    auto check = [](const wide_gd& m) {
-      if (!exact::storable(m.g) || !exact::storable(m.d)) exact::out_of_range();
-    };
     for (std::size_t i = 0; i < end; ++i) {
       const std::int64_t n = length(i);
       if (n == 0) continue;
-      check(nth(i, 0));
-      check(nth(i, n - 1));
+      to_stored(nth(i, 0));
+      to_stored(nth(i, n - 1));
     }
   }
   // True when they are, in order, the monomials of P (none for the zero
@@ -631,10 +630,7 @@ struct kept_monomials {
   gd* write(gd* w) const {
     for (std::size_t i = 0; i < end; ++i) {
       const std::int64_t n = length(i);
-      for (std::int64_t j = 0; j < n; ++j) {
-        const wide_gd m = nth(i, j);
-        *w++ = gd(static_cast<exponent>(m.g), static_cast<exponent>(m.d));
-      }
+      for (std::int64_t j = 0; j < n; ++j) *w++ = to_stored(nth(i, j));
     }
     return w;
   }
@@ -776,24 +772,17 @@ bool canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly
 
   const kept_monomials kept{items, end, cut_last, fixed, &E};
   kept.require_storable();
+  // The form it has already (a canonical series) is kept as it is.
+  bool same = E.step == widen(r) && static_cast<std::int64_t>(q.getn()) == n;
   for (std::int64_t i = 0; i < n; ++i) {
-    const wide_gd m = E.at(start + i);
-    if (!exact::storable(m.g) || !exact::storable(m.d)) exact::out_of_range();
+    const gd m = to_stored(E.at(start + i));
+    same = same && m == at(q, static_cast<unsigned int>(i));
   }
-
-  // The form it has already (a canonical series): nothing to build.
-  if (E.step == widen(r) && static_cast<std::int64_t>(q.getn()) == n && kept.same_as(p)) {
-    bool same = true;
-    for (std::int64_t i = 0; same && i < n; ++i) same = E.at(start + i) == widen(at(q, static_cast<unsigned int>(i)));
-    if (same) return false;
-  }
+  if (same && kept.same_as(p)) return false;
 
   poly transient = built_poly(kept.count(), [&kept](gd* w) { kept.write(w); });
   poly pattern = built_poly(static_cast<std::uint64_t>(n), [&](gd* w) {
-    for (std::int64_t i = 0; i < n; ++i) {
-      const wide_gd m = E.at(start + i);
-      w[i] = gd(static_cast<exponent>(m.g), static_cast<exponent>(m.d));
-    }
+    for (std::int64_t i = 0; i < n; ++i) w[i] = to_stored(E.at(start + i));
   });
   np.swap(transient);
   nq.swap(pattern);
