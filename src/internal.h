@@ -226,6 +226,18 @@ inline void require_exact_product(const poly& A, const gd& m) {
   require_exact_product(A, B);
 }
 
+// The polynomial products A (x) B and A (x) m, the build's own, with every
+// finite exponent exact: taille_incorrecte(2) before the product is formed
+// when one would not be storable.
+inline poly otimes(poly& A, poly& B) {
+  require_exact_product(A, B);
+  return kelo::otimes(A, B);
+}
+inline poly otimes(poly& A, const gd& m) {
+  require_exact_product(A, m);
+  return kelo::otimes(A, m);
+}
+
 }  // namespace exact
 
 // Written by the flat residuations of the odot when the divisor does not

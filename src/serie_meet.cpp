@@ -288,10 +288,8 @@ const serie& as_staircase(const serie& s, std::optional<serie>& copy) {
 
 // q (x) r^c of a pattern, exact.
 poly shifted_pattern(const poly& q, const gd& r, i64 c) {
-  const gd shift = power(r, c);
-  exact::require_exact_product(q, shift);
   poly copy(q);
-  return otimes(copy, shift);
+  return exact::otimes(copy, power(r, c));
 }
 
 // The residuation of s by m monomial by monomial, with the monomial

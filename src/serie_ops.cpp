@@ -334,8 +334,7 @@ serie otimes(serie& s1, serie& s2) {
       if (kk > 0) exact::power(rb, kk);
       poly t(0, 0);
       for (std::int64_t i = 1; i <= kk; ++i) t.add(exact::power(rb, i));
-      exact::require_exact_product(temp1.getq(), t);
-      temp1.getq() = otimes(temp1.getq(), t);
+      temp1.getq() = exact::otimes(temp1.getq(), t);
       temp1.getp() = poly();
       temp1.getr() = ra;
     } else {
@@ -348,6 +347,7 @@ serie otimes(serie& s1, serie& s2) {
                          exact::narrow((wide(r1.getd()) - D) * (wide(r2.getd()) - D) / D));
       poly o = combinations_below(r1.getd() / D, r2.getd() / D, threshold.getd() / D, G, D);
       poly qq = temp1.getq();
+      // Both checked before either product is formed.
       exact::require_exact_product(o, qq);
       exact::require_exact_product(qq, threshold);
       temp1.getr() = gd(static_cast<exponent>(G), static_cast<exponent>(D));

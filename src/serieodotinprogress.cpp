@@ -75,13 +75,6 @@ void require_exact_residuation(const poly& num, const poly& den) {
   require_exact_g(num, den, [](std::int64_t x, std::int64_t y) { return x - y; });
 }
 
-// P (x) m with every finite exponent exact (P brought to simple form in
-// place by the product).
-poly exact_shift(poly& P, const gd& m) {
-  exact::require_exact_product(P, m);
-  return otimes(P, m);
-}
-
 inline bool is_zero(const serie& s) { return first(s.getq()).getg() == plus_infinity; }
 inline bool is_top(const serie& s) { return first(s.getq()).getg() == minus_infinity; }
 inline bool is_proper(const serie& s) { return s.getr().getg() != 0; }
@@ -304,7 +297,7 @@ serie residuate_unproper(serie& num, serie& den, Kind kind) {
     }
   }
   serie result;
-  const poly q = exact_shift(num.getq(), gd(narrow(k * wide(r.getg()) - g0), narrow(k * wide(r.getd()))));
+  const poly q = exact::otimes(num.getq(), gd(narrow(k * wide(r.getg()) - g0), narrow(k * wide(r.getd()))));
   serie_internal::set(result, X, q, r, 0);
   result.canon();
   return result;
@@ -722,7 +715,7 @@ serie odot(serie& s1, poly& p2) {
       const bool meets_finite =
           has_finite && (i == 0 || wide(q0.getd()) + wide(r.getd()) * (i - 1) <= dfin);
       if (!below_G && !meets_finite) break;
-      poly copy = exact_shift(s1.getq(), power(r, i));
+      poly copy = exact::otimes(s1.getq(), power(r, i));
       temp = oplus(temp, copy);
     }
     poly met = exact_odot(P, temp);
@@ -742,8 +735,7 @@ serie odot(serie& s1, poly& p2) {
   temp.init(0, 0);
   for (std::int64_t j = 1; wide(r.getd()) * (j - 1) + b <= wide(D); ++j) temp.add(power(r, j));
   temp.setsimple();
-  exact::require_exact_product(temp, s1.getq());
-  temp = otimes(temp, s1.getq());
+  temp = exact::otimes(temp, s1.getq());
   temp = exact_odot(temp, P);
   result.getp() = head;
   return oplus(result, temp);

@@ -152,8 +152,7 @@ serie star_earlier(poly P) {
     for (i64 j = 1; j < ki; ++j) below.push_back(exact::power(m, j));
     poly qtemp;
     qtemp.init(static_cast<unsigned int>(below.size()), below.data(), 2);
-    exact::require_exact_product(result.getq(), qtemp);
-    poly product = otimes(result.getq(), qtemp);
+    poly product = exact::otimes(result.getq(), qtemp);
     result.getq() = product;
   }
 
