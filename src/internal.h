@@ -21,25 +21,11 @@
 
 namespace kelo {
 
-inline gd* raw_monomials(std::size_t count);
-inline void release_monomials(gd* p) noexcept;
-[[noreturn]] inline void no_work_storage(const char* message, int code);
-
 struct poly_internal {
   // Loads v[0..n), n >= 1, into P as the appends of poly::add would leave
   // them (no copy limit: nothing is copied from another polynomial), flagged
   // simple.  Without storage it writes add's message and throws mem_limite(5).
-  static void load_appended(poly& P, unsigned int n, const gd* v) {
-    const unsigned int blocks = n / config::poly_block + 1;
-    gd* fresh = raw_monomials(std::size_t{blocks} * config::poly_block);
-    if (fresh == nullptr) no_work_storage("poly::add(const gd &)", 5);
-    std::copy(v, v + n, fresh);
-    release_monomials(P.data);
-    P.data = fresh;
-    P.n = n;
-    P.nblock = blocks;
-    P.simple = 1;
-  }
+  static void load_appended(poly& P, unsigned int n, const gd* v);
   static unsigned int simple(const poly& P) { return P.simple; }
   static unsigned int nblock(const poly& P) { return P.nblock; }
   static bool has_storage(const poly& P) { return P.data != nullptr; }

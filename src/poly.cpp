@@ -229,6 +229,18 @@ void poly::pop() {
     data[0] = epsilon;
 }
 
+void poly_internal::load_appended(poly& P, unsigned int n, const gd* v) {
+  const unsigned int blocks = n / config::poly_block + 1;
+  gd* fresh = new_array(capacity(blocks));
+  if (fresh == nullptr) no_work_storage("poly::add(const gd &)", 5);
+  std::copy(v, v + n, fresh);
+  P.release();
+  P.data = fresh;
+  P.n = n;
+  P.nblock = blocks;
+  P.simple = 1;
+}
+
 void poly::add(const gd& m1) {
   if (m1.getg() == plus_infinity && m1.getd() == minus_infinity) return;
   if (n < capacity(nblock)) {
