@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "internal.h"
@@ -65,10 +66,60 @@ void require_exact_g(const poly& A, const poly& B, Combine combine) {
       if (!exact::storable(combine(x, y))) exact::out_of_range();
 }
 
+// A staircase of finite monomials: g and d strictly increase, no g is a
+// sentinel and no d is -inf (d = +inf may end it).
+bool finite_staircase(const poly& P) {
+  const unsigned int n = P.getn();
+  for (unsigned int i = 0; i < n; ++i) {
+    const gd& m = at(P, i);
+    if (m.getg() == plus_infinity || m.getg() == minus_infinity || m.getd() == minus_infinity) return false;
+    if (i > 0 && (m.getg() <= at(P, i - 1).getg() || m.getd() <= at(P, i - 1).getd())) return false;
+  }
+  return n > 0;
+}
+
+// The odot of two finite staircases.  Read as G(d), the least g that reaches
+// the level d, the odot adds the two functions, so its corners are those of
+// either operand: a monomial (g, d) of one gives (g + G_other(d), d), G_other(d)
+// being the g of the other's first monomial with a d at least d (none past
+// its last d).  One merge by d finds them all, in order and strictly rising:
+// the simple form of all pairwise products, loaded as odot loads its own.
+poly merge_odot(const poly& A, const poly& B) {
+  std::vector<gd> out;
+  out.reserve(std::size_t{A.getn()} + B.getn());
+  unsigned int i = 0, j = 0;
+  while (i < A.getn() && j < B.getn()) {
+    const gd& x = at(A, i);
+    const gd& y = at(B, j);
+    out.push_back(gd(narrow(wide(x.getg()) + wide(y.getg())), std::min(x.getd(), y.getd())));
+    const exponent d = out.back().getd();
+    if (x.getd() == d) ++i;
+    if (y.getd() == d) ++j;
+  }
+  poly result;
+  result.init(static_cast<unsigned int>(out.size()), out.data(), 2);
+  return result;
+}
+
 // The odot of polynomials adds g and keeps the smaller d; the residuations
-// subtract g.  These check that no g of the result wraps.
+// subtract g.  These check that no g of the result wraps.  Two finite
+// staircases (once simplified, as odot takes them) are merged in time and
+// memory in proportion to them; other operands hold a sentinel and go to
+// the polynomial odot.
 poly exact_odot(const poly& A, const poly& B) {
   require_exact_g(A, B, [](std::int64_t x, std::int64_t y) { return x + y; });
+  std::optional<poly> a, b;
+  const poly* pa = &A;
+  const poly* pb = &B;
+  if (A.getn() > 0 && poly_internal::simple(A) != 1) {
+    pa = &a.emplace(A);
+    a->simpli();
+  }
+  if (B.getn() > 0 && poly_internal::simple(B) != 1) {
+    pb = &b.emplace(B);
+    b->simpli();
+  }
+  if (finite_staircase(*pa) && finite_staircase(*pb)) return merge_odot(*pa, *pb);
   return odot(A, B);
 }
 void require_exact_residuation(const poly& num, const poly& den) {
