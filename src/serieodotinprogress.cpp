@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "internal.h"
@@ -65,10 +66,60 @@ void require_exact_g(const poly& A, const poly& B, Combine combine) {
       if (!exact::storable(combine(x, y))) exact::out_of_range();
 }
 
+// A staircase of finite monomials: g and d strictly increase, no g is a
+// sentinel and no d is -inf (d = +inf may end it).
+bool finite_staircase(const poly& P) {
+  const unsigned int n = P.getn();
+  for (unsigned int i = 0; i < n; ++i) {
+    const gd& m = at(P, i);
+    if (m.getg() == plus_infinity || m.getg() == minus_infinity || m.getd() == minus_infinity) return false;
+    if (i > 0 && (m.getg() <= at(P, i - 1).getg() || m.getd() <= at(P, i - 1).getd())) return false;
+  }
+  return n > 0;
+}
+
+// The odot of two finite staircases.  Read as G(d), the least g that reaches
+// the level d, the odot adds the two functions, so its corners are those of
+// either operand: a monomial (g, d) of one gives (g + G_other(d), d), G_other(d)
+// being the g of the other's first monomial with a d at least d (none past
+// its last d).  One merge by d finds them all, in order and strictly rising:
+// the simple form of all pairwise products, loaded as odot loads its own.
+poly merge_odot(const poly& A, const poly& B) {
+  std::vector<gd> out;
+  out.reserve(std::size_t{A.getn()} + B.getn());
+  unsigned int i = 0, j = 0;
+  while (i < A.getn() && j < B.getn()) {
+    const gd& x = at(A, i);
+    const gd& y = at(B, j);
+    out.push_back(gd(narrow(wide(x.getg()) + wide(y.getg())), std::min(x.getd(), y.getd())));
+    const exponent d = out.back().getd();
+    if (x.getd() == d) ++i;
+    if (y.getd() == d) ++j;
+  }
+  poly result;
+  result.init(static_cast<unsigned int>(out.size()), out.data(), 2);
+  return result;
+}
+
 // The odot of polynomials adds g and keeps the smaller d; the residuations
-// subtract g.  These check that no g of the result wraps.
+// subtract g.  These check that no g of the result wraps.  Two finite
+// staircases (once simplified, as odot takes them) are merged in time and
+// memory in proportion to them; other operands hold a sentinel and go to
+// the polynomial odot.
 poly exact_odot(const poly& A, const poly& B) {
   require_exact_g(A, B, [](std::int64_t x, std::int64_t y) { return x + y; });
+  std::optional<poly> a, b;
+  const poly* pa = &A;
+  const poly* pb = &B;
+  if (A.getn() > 0 && poly_internal::simple(A) != 1) {
+    pa = &a.emplace(A);
+    a->simpli();
+  }
+  if (B.getn() > 0 && poly_internal::simple(B) != 1) {
+    pb = &b.emplace(B);
+    b->simpli();
+  }
+  if (finite_staircase(*pa) && finite_staircase(*pb)) return merge_odot(*pa, *pb);
   return odot(A, B);
 }
 void require_exact_residuation(const poly& num, const poly& den) {
@@ -355,9 +406,19 @@ class Corners {
   explicit Corners(const serie& s) : s_(s) {}
   Step current() const {
     if (in_p_) return {wide(at(s_.getp(), i_).getd()), wide(at(s_.getp(), i_).getg())};
-    const gd& m = at(s_.getq(), i_);
-    return {far_add(m.getd(), far_mul(k_, s_.getr().getd())), far_add(m.getg(), far_mul(k_, s_.getr().getg()))};
+    return of_copy(i_, k_);
   }
+  // The step of monomial i of the copy q r^k of the pattern.
+  Step of_copy(unsigned int i, std::int64_t k) const {
+    const gd& m = at(s_.getq(), i);
+    return {far_add(m.getd(), far_mul(k, s_.getr().getd())), far_add(m.getg(), far_mul(k, s_.getr().getg()))};
+  }
+  // At the first monomial of a copy of the pattern: the copy's index.
+  bool at_copy_start() const { return !in_p_ && i_ == 0; }
+  std::int64_t copy() const { return k_; }
+  unsigned int pattern_size() const { return s_.getq().getn(); }
+  std::int64_t period_d() const { return s_.getr().getd(); }
+  void skip_copies(std::int64_t n) { k_ += n; }
   void next() {
     ++i_;
     skip_empty();
@@ -389,16 +450,67 @@ class Corners {
   std::int64_t k_ = 0;
 };
 
-// f = G_num - G_den on the levels up to `top`, step by step, in order; a step
-// ends at `cut` so that no step holds both cut and cut + 1.  visit(end, value)
-// is called for each step.
-template <typename Visit>
-void difference_steps(const serie& num, const serie& den, std::int64_t cut, std::int64_t top, Visit visit) {
+// `count` whole copies of one operand's pattern, from copy `first` on, over
+// which the other operand stays on one step whose value is `still`.  f on
+// them is G_num - G_den as the step-by-step walk forms it: it rises from
+// copy to copy, position by position, when num is the one that moves, and
+// falls when den is.
+struct Run {
+  const Corners& mover;
+  std::int64_t first, count, still;
+  bool num_moves;
+  unsigned int size() const { return mover.pattern_size(); }
+  // Step i of copy j of the run (j < count).
+  Step step(unsigned int i, std::int64_t j) const {
+    const Step m = mover.of_copy(i, first + j);
+    return {m.end, num_moves ? m.value - still : still - m.value};
+  }
+  Step last() const { return step(size() - 1, count - 1); }
+  // Every step of the run, in order, as the walk would give them.
+  template <typename Visit>
+  void replay(Visit& visit) const {
+    for (std::int64_t j = 0; j < count; ++j)
+      for (unsigned int i = 0; i < size(); ++i) {
+        const Step st = step(i, j);
+        visit(st.end, st.value);
+      }
+  }
+};
+
+// f = G_num - G_den on the levels up to `top`, in order; a step ends at
+// `cut` so that no step holds both cut and cut + 1.  visit(end, value) is
+// called for each step, except where one operand runs through two or more
+// whole copies of its pattern while the other stays on one step (all on
+// one side of the cut): visit_run(run) takes those steps at once.  So the
+// walk costs the operands' corners up to the later start of their patterns
+// and one common period, not the distance.
+template <typename Visit, typename VisitRun>
+void difference_steps(const serie& num, const serie& den, std::int64_t cut, std::int64_t top, Visit visit,
+                      VisitRun visit_run) {
   Corners a(num), b(den);
   a.start();
   b.start();
   std::int64_t before = -kFar - 1;
+  // Whole copies of mover's pattern from here on whose steps all end before
+  // the other's current step, by `top`, and on this side of the cut.
+  auto take_run = [&](Corners& mover, const Corners& other, bool num_moves) {
+    if (!mover.at_copy_start()) return false;
+    const Step o = other.current();
+    std::int64_t limit = std::min(o.end - 1, top);
+    if (before < cut) limit = std::min(limit, cut);
+    const std::int64_t k = mover.copy();
+    const std::int64_t last_end = mover.of_copy(mover.pattern_size() - 1, k).end;
+    if (last_end > limit) return false;
+    const std::int64_t count = (limit - last_end) / mover.period_d() + 1;
+    if (count < 2) return false;
+    const Run run{mover, k, count, o.value, num_moves};
+    before = run.last().end;
+    visit_run(run);
+    mover.skip_copies(count);
+    return true;
+  };
   while (before < top) {
+    if (take_run(a, b, true) || take_run(b, a, false)) continue;
     const Step x = a.current(), y = b.current();
     std::int64_t end = x.end < y.end ? x.end : y.end;
     if (end > top) end = top;
@@ -497,7 +609,7 @@ serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::i
   Steps below, P, S, before_min;
   std::int64_t C = -kFar, run = -kFar, low = kFar;
   bool dominated = c >= 0;
-  difference_steps(num, den, d0 - 1, top, [&](std::int64_t end, std::int64_t v) {
+  auto on_step = [&](std::int64_t end, std::int64_t v) {
     dominated = dominated && v >= 0;
     if (kind == Kind::sharp) {
       if (end < d0) {
@@ -514,7 +626,26 @@ serie residuate_proper(serie& num, serie& den, Kind kind, std::int64_t a, std::i
       push_step(before_min, end, low);  // kFar on the first step: no earlier level
       low = std::min(low, v);
     }
-  });
+  };
+  // Copies of den's pattern under one step of num: f falls from copy to
+  // copy, position by position, so the last copy holds the run's least
+  // values.  Sharp: the running maximum takes no new value after the first
+  // copy, and its last step reaches the end of the run.  Flat, below the
+  // window: each step of a copy is passed by the same step of the next, so
+  // only the last copy's steps stay on the suffix minimum.  The other runs
+  // add steps of their own to what is kept: step by step.
+  auto on_run = [&](const Run& r) {
+    const bool below_window = r.step(0, 0).end < d0;
+    if (r.num_moves || (kind == Kind::flat && !below_window)) return r.replay(on_step);
+    for (unsigned int i = 0; i < r.size(); ++i) dominated = dominated && r.step(i, r.count - 1).value >= 0;
+    const std::int64_t kept = kind == Kind::sharp ? 0 : r.count - 1;
+    for (unsigned int i = 0; i < r.size(); ++i) {
+      const Step st = r.step(i, kept);
+      on_step(st.end, st.value);
+    }
+    if (kind == Kind::sharp) (below_window ? below : P).back().end = r.last().end;
+  };
+  difference_steps(num, den, d0 - 1, top, on_step, on_run);
 
   serie result;
   Steps x;

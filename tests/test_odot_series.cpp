@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -981,6 +983,196 @@ TEST(NearTheRange, RightInValueOrCode2) {
   }
   EXPECT_GT(computed, 10);
   EXPECT_GT(refused, 10);
+}
+
+
+// ===========================================================================
+// Costs that follow the operands and the result, not the distance
+
+// Runs f and fails when it takes longer than `limit`; a run past four times
+// the limit ends the process at once (a walk that does not end).
+template <typename F>
+void within_deadline(const std::string& what, std::chrono::seconds limit, F f) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, limit * 4, [&] { return done; })) {
+      std::fprintf(stderr, "%s: deadline passed\n", what.c_str());
+      std::_Exit(1);
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  auto finish = [&] {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+    }
+    cv.notify_one();
+    guard.join();
+  };
+  try {
+    f();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  finish();
+  EXPECT_LT(elapsed, limit) << what;
+}
+
+constexpr std::chrono::seconds kDeadline{5};
+
+// The monomials of the series written f with g below g1, from the
+// definition of p + q r*: those of p, then q (x) r^k for k = 0, 1, ...
+// (a proper period) while the g stays below g1.  epsilon is left out.
+std::vector<gd> monomials_below(const Form& f, i64 g1) {
+  std::vector<gd> out;
+  for (const gd& m : f.p)
+    if (m != epsilon && m.getg() < g1) out.push_back(m);
+  for (i64 k = 0;; ++k) {
+    bool any = false;
+    for (const gd& m : f.q) {
+      const i64 g = m.getg() + k * i64{f.r.getg()}, d = m.getd() + k * i64{f.r.getd()};
+      if (g < g1) out.push_back(gd(static_cast<exponent>(g), static_cast<exponent>(d))), any = true;
+    }
+    if (!any || f.r.getg() == 0) break;
+  }
+  return out;
+}
+
+// D of A (.) b on [lo, hi) from the definition: the products of a monomial
+// (g1, d1) of A with the monomials of b at or below g - g1 reach
+// min(d1, D_b(g - g1)) at g, and D at g is the largest of these.  A lists
+// every monomial of its operand with g below hi; D_b comes from the
+// enumeration.
+Fn odot_window(const std::vector<gd>& A, const serie& b, i64 lo, i64 hi) {
+  Fn out{lo, std::vector<i64>(static_cast<std::size_t>(hi - lo), NEG)};
+  for (const gd& m : A) {
+    const Fn vb = value(b, lo - m.getg(), hi - m.getg());
+    for (i64 g = lo; g < hi; ++g) {
+      const i64 reach = std::min<i64>(m.getd() == INF ? POS : m.getd(), vb.at(g - m.getg()));
+      i64& best = out.d[static_cast<std::size_t>(g - lo)];
+      best = std::max(best, reach);
+    }
+  }
+  return out;
+}
+
+// The odot of (0,0)(N,N)* and (0,0)(N+1,N+1)*: the result holds about 2N
+// monomials (a corner at each level where either operand has one) over the
+// common period of N(N+1) levels, which the product of the unrolled parts
+// made N x N pairs of.  In value on windows at the start and around sample
+// corners g = kN + k'(N+1), k' = k or k + 1, over three periods; and the
+// odot of a proper series by a polynomial of N monomials.
+TEST(Cost, OdotOfTwoStaircases) {
+  std::mt19937 rng(777);
+  for (const i64 N : {i64{100}, i64{1000}, i64{10000}}) {
+    SCOPED_TRACE("N = " + std::to_string(N));
+    const Form fa{{}, {{0, 0}}, {static_cast<exponent>(N), static_cast<exponent>(N)}};
+    const Form fb{{}, {{0, 0}}, {static_cast<exponent>(N + 1), static_cast<exponent>(N + 1)}};
+    serie a = stored(fa), b = stored(fb), x;
+    within_deadline("odot of two staircases", kDeadline, [&] { x = odot_general(a, b); });
+    ASSERT_EQ(serie_internal::canonise(x), 1);
+    const i64 period_g = 2 * N * (N + 1);
+    EXPECT_EQ(x.getr(), gd(static_cast<exponent>(period_g), static_cast<exponent>(N * (N + 1))));
+    EXPECT_LE(i64{x.getp().getn()} + x.getq().getn(), 2 * N + 2);
+    std::vector<i64> starts = {0};
+    for (int n = 0; n < 6; ++n) {
+      const i64 k = std::uniform_int_distribution<i64>(0, 3 * N)(rng);
+      starts.push_back(k * N + (k + n % 2) * (N + 1) - 20);
+    }
+    const i64 W = 60;
+    const std::vector<gd> A = monomials_below(fa, *std::max_element(starts.begin(), starts.end()) + W);
+    for (const i64 lo : starts) {
+      const i64 hi = std::max<i64>(lo, 0) + W;
+      std::vector<gd> below;
+      for (const gd& m : A)
+        if (m.getg() < hi) below.push_back(m);
+      ASSERT_EQ(show(value(x, std::max<i64>(lo, 0), hi)), show(odot_window(below, b, std::max<i64>(lo, 0), hi)))
+          << "window from " << lo;
+    }
+
+    // (0,0)(1,1)* by the polynomial of the monomials (2k, 3k), k < N.
+    std::vector<gd> pv;
+    for (i64 k = 0; k < N; ++k) pv.emplace_back(static_cast<exponent>(2 * k), static_cast<exponent>(3 * k));
+    poly P = raw(pv);
+    serie s = stored({{}, {{0, 0}}, {1, 1}}), y;
+    within_deadline("odot of a series by a polynomial", kDeadline, [&] { y = odot(s, P); });
+    EXPECT_EQ(y.getr(), gd(0, 0));
+    for (const i64 lo : {i64{0}, N, 3 * N - 30, 5 * N - 40})
+      ASSERT_EQ(show(value(y, lo, lo + W)), show(odot_window(pv, s, lo, lo + W))) << "window from " << lo;
+  }
+}
+
+// The residuations where one operand runs through many periods of its
+// pattern under one step of the other: (10, D)(1,1)* and (D + 5, D)(1,1)* by
+// (0,0)(1,1)*, D = 2^20 and 2^30, whose walks met every level up to D.  The
+// results are vertical tails from G (flat by the first: not defined, the
+// message and the Top series).  In value on windows of g around G and
+// around num's first monomial: x (.) den, the vertical tail from G, reaches
+// D_den(g - G) at g; sharp, it stays below num and the tail from G - 1 does
+// not; flat, it covers num and the tail from G + 1 does not.
+TEST(Cost, ResiduationsOverLongRuns) {
+  const std::string trace = " I 1 J 1 K 0\n r  g^0 d^1\n";
+  const Form den_form{{}, {{0, 0}}, {1, 1}};
+  for (const i64 D : {i64{1} << 20, i64{1} << 30}) {
+    struct Case {
+      Op op;
+      i64 g;  // num = (g, D)(1,1)*
+      std::string out;
+      i64 G;  // the vertical tail from G, or -1: the Top series
+    };
+    const std::vector<Case> cases = {
+        {Op::sharp, 10, trace, 10},
+        {Op::flat, 10, kFlatMessage, -1},
+        {Op::sharp, D + 5, trace, D + 5},
+        {Op::flat, D + 5, "", 5},
+    };
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.op == Op::sharp ? "sharp" : "flat") + " of (" + std::to_string(c.g) +
+                               ", " + std::to_string(D) + ")(1,1)*";
+      SCOPED_TRACE(name);
+      const Form num_form{{}, {{static_cast<exponent>(c.g), static_cast<exponent>(D)}}, {1, 1}};
+      serie num = stored(num_form), den = stored(den_form), x;
+      std::string out;
+      within_deadline(name, kDeadline, [&] { out = output_of([&] { x = residuate(c.op, num, den); }); });
+      EXPECT_EQ(out, c.out);
+      EXPECT_EQ(serie_internal::canonise(x), 1);
+      if (c.G < 0) {
+        EXPECT_TRUE(has_form(x, kTopSeries)) << text(x);
+        // num passes den at its first monomial.
+        EXPECT_GT(value(num, c.g, c.g + 1).d[0], value(den, c.g, c.g + 1).d[0]);
+        continue;
+      }
+      EXPECT_TRUE(has_form(x, {{}, {{static_cast<exponent>(c.G), INF}}, {0, INF}})) << text(x);
+      EXPECT_EQ(show(value(x, c.G - 1, c.G + 1)), show(Fn{c.G - 1, {NEG, POS}}));
+      // D of (the vertical tail from G) (.) den on [lo, lo + 40).
+      auto tail_odot = [&](i64 G, i64 lo) {
+        Fn v = value(den, lo - G, lo - G + 40);
+        v.g0 = lo;
+        return v;
+      };
+      bool tighter_fails = false;
+      for (const i64 lo : {c.G - 20, c.g - 20}) {
+        const Fn vn = value(num, lo, lo + 40);
+        const Fn here = tail_odot(c.G, lo);
+        const Fn tighter = tail_odot(c.op == Op::sharp ? c.G - 1 : c.G + 1, lo);
+        for (i64 g = lo; g < lo + 40; ++g) {
+          if (c.op == Op::sharp) {
+            ASSERT_LE(here.at(g), vn.at(g)) << "x (.) den passes num at g = " << g;
+            tighter_fails = tighter_fails || tighter.at(g) > vn.at(g);
+          } else {
+            ASSERT_GE(here.at(g), vn.at(g)) << "x (.) den misses num at g = " << g;
+            tighter_fails = tighter_fails || tighter.at(g) < vn.at(g);
+          }
+        }
+      }
+      EXPECT_TRUE(tighter_fails) << "x is not the " << (c.op == Op::sharp ? "greatest" : "least") << " solution";
+    }
+  }
 }
 
 }  // namespace
