@@ -714,8 +714,6 @@ TEST(SerieMeetRange, ResultsPastTheRangeThrowCode2) {
       // after: its pattern would start at d = 2 * 2147483000.
       {"different slopes, pattern pushed past the range", {{}, {{0, 0}}, {1, 2}}, {{}, {{0, 2147483000}}, {1, 1}},
        meet},
-      {"residuation, lcm of the g past the range", {{}, {{0, 0}}, {46349, 46349}}, {{}, {{0, 0}}, {46351, 46351}},
-       residual},
       {"residuation by a series far below", {{}, {{BIG, BIG}}, {1, 1}}, {{}, {{-BIG, -BIG}}, {1, 1}}, residual},
       {"residuation by a monomial far below", {{}, {{BIG, BIG}}, {1, 1}}, kZero,
        [](serie& a, serie&) { frac(a, gd(-BIG, 0)); }},
@@ -761,6 +759,10 @@ TEST(SerieMeetRange, ResultsNearTheEndsAreExact) {
        [](serie& a, serie& b) { return inf(a, b); }, {{}, {{-BIG + 1, -BIG}}, {2, 3}}},
       {"residuation of two far series", {{}, {{BIG, BIG}}, {1, 1}}, {{}, {{BIG - 5, BIG - 7}}, {1, 1}},
        [](serie& a, serie& b) { return frac(a, b); }, {{}, {{5, 7}}, {1, 1}}},
+      // lcm(46349, 46351) = 2148322499 leaves the range, the residual's own
+      // period (1, 1) does not.
+      {"residuation whose operands' common period is past the range", {{}, {{0, 0}}, {46349, 46349}},
+       {{}, {{0, 0}}, {46351, 46351}}, [](serie& a, serie& b) { return frac(a, b); }, {{}, {{0, -46348}}, {1, 1}}},
       {"causal projection from far below", {{}, {{-BIG, -BIG}}, {1, 1}}, kZero,
        [](serie& a, serie&) { return prcaus(a); }, kDiag},
   };
