@@ -8,7 +8,9 @@
 // cost what the minimum holds, and stop where the rest is known: where a
 // periodic tail goes on unchanged, or where the minimum stays constant.
 // The residuation of two series is the meet of the residuations by every
-// monomial of the divisor, unrolled over enough periods of the divisor.
+// monomial of the divisor; by a pattern and its period, the numerator's
+// staircase is first divided by the period's star, which keeps a period of
+// its own (the numerator's, or a divisor of it).
 //
 // Exponents: every count, power, lcm and finite exponent of a result is
 // computed exactly (64 bits, 128 for the products of the slope test) and
@@ -173,10 +175,6 @@ gd power(const gd& r, i64 c) {
   return gd(exact::narrow(saturate(static_cast<i128>(c) * r.getg())),
             exact::narrow(saturate(static_cast<i128>(c) * r.getd())));
 }
-
-// The monomial inverse (-m.g, -m.d), plain negation (+inf and -inf swap);
-// a finite exponent stays finite and storable.
-gd inverse(const gd& m) { return gd(wrap::neg(m.getg()), wrap::neg(m.getd())); }
 
 // Throws taille_incorrecte(2) unless every finite exponent of A less the
 // finite exponent of m (g with g, d with d) is storable: then the quotient
@@ -548,6 +546,195 @@ serie frac(serie& s, poly& P) {
   return frac(s, T);
 }
 
+namespace {
+
+// The residuation of two series with proper periods, read on staircases.  The
+// quotient by the divisor's pattern and period is F = s1 / r2*, F(h) = min
+// over j >= 0 of D1(h + j r2.g) - j r2.d: the greatest staircase below s1
+// that rises by r2.d or more over every r2.g.  The result is then the
+// pointwise minimum of s1 / m over the monomials m of s2's transient and of
+// F / m over those of its pattern, each a staircase read shifted, walked
+// corner by corner over its transient and two of its periods.
+
+// One staircase of such a minimum: a staircase read shifted, h -> D(h + dg)
+// - dd, when `st` is set; otherwise a step of one corner per period (rg,
+// rd), h -> d - rd floor((a - 1 - h) / rg), which is d on [a - rg, a), and
+// POS from `end` on.
+struct term {
+  const staircase* st = nullptr;
+  i64 dg = 0, dd = 0;
+  i64 a = 0, d = 0, rg = 1, rd = 0, end = POS;
+
+  static term shifted(const staircase& s, i64 dg, i64 dd) {
+    term t;
+    t.st = &s;
+    t.dg = dg;
+    t.dd = dd;
+    return t;
+  }
+  static term step(i64 a, i64 d, i64 rg, i64 rd, i64 end) {
+    term t;
+    t.a = a;
+    t.d = d;
+    t.rg = rg;
+    t.rd = rd;
+    t.end = end;
+    return t;
+  }
+
+  // The first g where the value is above NEG.
+  i64 begin() const {
+    if (!st) return -POS;
+    const i64 b = st->begin();
+    return b >= POS ? POS : b - dg;
+  }
+  i64 value(i64 h) const {
+    if (st) {
+      const i64 v = st->value(h + dg);
+      return v == NEG || v == POS ? v : saturate(static_cast<i128>(v) - dd);
+    }
+    if (h >= end) return POS;
+    return saturate(static_cast<i128>(d) - static_cast<i128>(rd) * floor_div(a - 1 - h, rg));
+  }
+  // The g of the first corner after h, POS when there is none.
+  i64 next(i64 h) const {
+    if (st) {
+      const i64 n = st->next(h + dg);
+      return n >= POS ? POS : n - dg;
+    }
+    if (h >= end) return POS;
+    const i128 k = floor_div(a - 1 - h, rg);
+    return std::min<i64>(end, saturate(static_cast<i128>(a) - k * rg));
+  }
+};
+
+// The corners of the pointwise minimum of the terms at the g in [from, to),
+// the first at `from` (or where every term has started, when later) whether
+// the minimum rises there or not.  From one corner the minimum next rises
+// where every term at its value has passed its next corner.
+std::vector<corner> min_corners(const std::vector<term>& T, i64 from, i64 to) {
+  std::vector<corner> out;
+  i64 g = from;
+  for (const term& t : T) g = std::max(g, t.begin());
+  std::vector<i64> v(T.size());
+  while (g < to && g < POS) {
+    i64 low = POS;
+    for (std::size_t i = 0; i < T.size(); ++i) low = std::min(low, v[i] = T[i].value(g));
+    if (out.empty() || low > out.back().d) out.push_back({g, low});
+    if (low >= POS) break;
+    i64 next = g;
+    for (std::size_t i = 0; i < T.size(); ++i)
+      if (v[i] == low) next = std::max(next, T[i].next(g));
+    g = next;
+  }
+  return out;
+}
+
+// F = s / r* for a canonical staircase s with a proper period and a period r
+// of the same slope.  With r.g = b gcd and s.r.g = a gcd (a, b coprime),
+// the points h + j r.g, j >= 0, that reach s's pattern meet every g of h's
+// class modulo gcd, and D(x) - (x - h) slope depends on x only through
+// x - q0 modulo s.r.g: so F is, from the pattern's start q0 on, periodic with
+// (gcd(s.r.g, r.g), gcd(s.r.d, r.d)), the minimum over the corner intervals
+// [a_i, a_i+1) of the pattern (value d_i) of the steps d_i - t floor((a_i+1
+// - 1 - h) / gcd) of that period.  Before q0 the transient's corner
+// intervals [b_i, b_i+1) (value e_i) add their steps e_i - r.d floor((b_i+1
+// - 1 - h) / r.g), up to b_i+1.  Each step reads D at the last point of its
+// interval of h's class, which is at least D there.
+staircase star_quotient_same_slope(const staircase& s, i64 nu2, i64 tau2) {
+  const i64 gcd_g = std::gcd(s.rg, nu2);
+  const i64 t = s.rd / (s.rg / gcd_g);
+  const i64 q0 = s.pat.front().g;
+  std::vector<term> T;
+  for (std::size_t i = 0; i < s.pat.size(); ++i) {
+    const i64 a = i + 1 < s.pat.size() ? s.pat[i + 1].g : q0 + s.rg;
+    T.push_back(term::step(a, s.pat[i].d, gcd_g, t, POS));
+  }
+  staircase F;
+  F.rg = gcd_g;
+  F.rd = t;
+  F.copies = staircase::unbounded;
+  F.pat = min_corners(T, q0, q0 + gcd_g);
+  if (!s.head.empty()) {
+    for (std::size_t i = 0; i < s.head.size(); ++i) {
+      const i64 b = i + 1 < s.head.size() ? s.head[i + 1].g : q0;
+      T.push_back(term::step(b, s.head[i].d, nu2, tau2, b));
+    }
+    F.head = min_corners(T, s.head.front().g, q0);
+  }
+  return F;
+}
+
+// F = s / r* for a canonical staircase s with a proper period and a period r
+// of a smaller slope.  F is periodic with s.r from the pattern's start q0 on
+// and the minimum of the copies D(h + j r.g) - j r.d for j below J: past the
+// b copies that can reach s's transient, a copy c0 = s.r.g / gcd(s.r.g, r.g)
+// later lies above the earlier one (the common period carries s up by more
+// than r), and a copy j lies above D(h) itself once j times the difference
+// of the slopes passes two periods of s and the rise of s over its
+// transient.  `copies` holds the staircases the terms read.
+staircase star_quotient_faster(const staircase& s, i64 nu2, i64 tau2) {
+  const i64 nu1 = s.rg, tau1 = s.rd;
+  const i64 q0 = s.pat.front().g;
+  const i64 start = s.begin();
+  const i64 b = ceil_div(q0 - start, nu2);
+  const i64 c0 = nu1 / std::gcd(nu1, nu2);
+  const i128 gap = static_cast<i128>(nu2) * tau1 - static_cast<i128>(tau2) * nu1;  // > 0
+  const i128 above = ceil_div(2 * static_cast<i128>(tau1) * nu1 + static_cast<i128>(q0 - start) * tau1, gap);
+  const i64 J = static_cast<i64>(std::min<i128>(static_cast<i128>(b) + c0, std::max<i128>(b, above)));
+  std::vector<term> T;
+  T.reserve(static_cast<std::size_t>(std::max<i64>(J, 1)));
+  for (i64 j = 0; j < std::max<i64>(J, 1); ++j)
+    T.push_back(term::shifted(s, static_cast<i64>(static_cast<i128>(j) * nu2),
+                              static_cast<i64>(static_cast<i128>(j) * tau2)));
+  staircase F;
+  F.rg = nu1;
+  F.rd = tau1;
+  F.copies = staircase::unbounded;
+  if (start < q0) F.head = min_corners(T, start, q0);
+  F.pat = min_corners(T, q0, q0 + nu1);
+  return F;
+}
+
+// s1 / s2 for two canonical series with proper periods, s1 of a slope (r.d
+// per r.g) at least s2's: the minimum of s1 / m over s2's transient and of
+// F / m over its pattern.  From the point where every term repeats (with
+// s1's period, or F's when s2 has no transient) the first corner starts the
+// pattern; the series is then canonicalised.
+serie residuation_of_periodic(const serie& s1, const serie& s2) {
+  const staircase S = staircase::of(s1);
+  const i64 nu2 = s2.getr().getg(), tau2 = s2.getr().getd();
+  const staircase F = exact::compare_slopes(s1.getr(), s2.getr()) == 0 ? star_quotient_same_slope(S, nu2, tau2)
+                                                                       : star_quotient_faster(S, nu2, tau2);
+  const i64 q0 = S.pat.front().g;
+  std::vector<term> T;
+  i64 repeats = -POS;
+  auto add = [&](const staircase& st, const poly& P) {
+    for (unsigned int i = 0; i < P.getn(); ++i) {
+      const gd& m = at(P, i);
+      if (m == epsilon) continue;
+      T.push_back(term::shifted(st, m.getg(), m.getd()));
+      repeats = std::max(repeats, q0 - m.getg());
+    }
+  };
+  add(S, s2.getp());
+  const bool transient = T.size() > 0;
+  add(F, s2.getq());
+  const i64 rg = transient ? S.rg : F.rg, rd = transient ? S.rd : F.rd;
+  for (const term& t : T) repeats = std::max(repeats, t.begin());
+
+  const std::vector<corner> all = min_corners(T, -POS, repeats + 2 * rg);
+  auto from = std::lower_bound(all.begin(), all.end(), repeats, [](const corner& k, i64 g) { return k.g < g; });
+  const i64 end = from->g + rg;
+  auto to = std::lower_bound(from, all.end(), end, [](const corner& k, i64 g) { return k.g < g; });
+  serie result = make_series(corners_poly(std::vector<corner>(all.begin(), from)),
+                             corners_poly(std::vector<corner>(from, to)), gd(exact::narrow(rg), exact::narrow(rd)), 0);
+  result.canon();
+  return result;
+}
+
+}  // namespace
+
 // The residuation s1 / s2, the greatest x with x (x) s2 <= s1; s1 then s2
 // canonicalised in place.  s1 Top or s2 zero: the Top series; s1 zero or s2
 // Top: the zero series; so is every pair whose divisor outgrows the
@@ -621,47 +808,11 @@ serie frac(serie& s1, serie& s2) {
   // any multiple of the divisor.
   if (compare_slopes(r1, r2) > 0) return zero_series();
 
-  // Division by the transient of the divisor (the Top series when it is
-  // {epsilon}, which the final meet ignores).
-  const poly& p2 = s2.getp();
-  serie result = frac(s1, first(p2));
-  for (unsigned int i = 1; i < p2.getn(); ++i) {
-    serie part = frac(s1, at(p2, i));
-    result = inf(result, part);
-  }
-
-  // Division by the periodic part: N shifts by the divisor's period use the
-  // whole numerator, the c0 shifts after them the numerator without its
-  // transient.
-  const poly& p1 = s1.getp();
-  const i64 c0 = exact::lcm(r1.getg(), r2.getg()) / r2.getg();
-  const bool p1_finite = exact::finite(first(p1).getd()) && exact::finite(last(p1).getd());
-  const i64 a = p1_finite ? ceil_div(wide(last(p1).getd()) - first(p1).getd(), wide(r2.getd())) : 0;
-  const exponent g1 = first(p1).getg();
-  const i64 b = exact::finite(g1) ? ceil_div(wide(first(s1.getq()).getg()) - g1, wide(r2.getg())) : 0;
-  const i64 N = exact::narrow(std::max(a, b));
-
-  serie P(s1);
-  for (i64 j = 0; j < N; ++j) {
-    serie shifted = exact_shift(power(r2, -j), s1);
-    P = inf(P, shifted);
-  }
-  serie Nq = make_series(poly(), s1.getq(), r1, 1);
-  for (i64 j = N; j < N + c0; ++j) {
-    serie shifted = exact_shift(power(r2, -j), Nq);
-    P = inf(P, shifted);
-  }
-
-  const poly& q2 = s2.getq();
-  serie Q = exact_shift(inverse(first(q2)), P);
-  for (unsigned int i = 1; i < q2.getn(); ++i) {
-    serie shifted = exact_shift(inverse(at(q2, i)), P);
-    Q = inf(Q, shifted);
-  }
-
-  result = inf(result, Q);
-  result.canon();
-  return result;
+  // Two proper periods, the numerator rising at least as fast: the meet of
+  // the residuations by the divisor's transient and by its pattern and
+  // period, walked on the staircases.
+  std::optional<serie> holder1, holder2;
+  return residuation_of_periodic(as_staircase(s1, holder1), as_staircase(s2, holder2));
 }
 
 // ---------------------------------------------------------------------------

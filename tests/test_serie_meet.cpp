@@ -714,8 +714,6 @@ TEST(SerieMeetRange, ResultsPastTheRangeThrowCode2) {
       // after: its pattern would start at d = 2 * 2147483000.
       {"different slopes, pattern pushed past the range", {{}, {{0, 0}}, {1, 2}}, {{}, {{0, 2147483000}}, {1, 1}},
        meet},
-      {"residuation, lcm of the g past the range", {{}, {{0, 0}}, {46349, 46349}}, {{}, {{0, 0}}, {46351, 46351}},
-       residual},
       {"residuation by a series far below", {{}, {{BIG, BIG}}, {1, 1}}, {{}, {{-BIG, -BIG}}, {1, 1}}, residual},
       {"residuation by a monomial far below", {{}, {{BIG, BIG}}, {1, 1}}, kZero,
        [](serie& a, serie&) { frac(a, gd(-BIG, 0)); }},
@@ -761,6 +759,10 @@ TEST(SerieMeetRange, ResultsNearTheEndsAreExact) {
        [](serie& a, serie& b) { return inf(a, b); }, {{}, {{-BIG + 1, -BIG}}, {2, 3}}},
       {"residuation of two far series", {{}, {{BIG, BIG}}, {1, 1}}, {{}, {{BIG - 5, BIG - 7}}, {1, 1}},
        [](serie& a, serie& b) { return frac(a, b); }, {{}, {{5, 7}}, {1, 1}}},
+      // lcm(46349, 46351) = 2148322499 leaves the range, the residual's own
+      // period (1, 1) does not.
+      {"residuation whose operands' common period is past the range", {{}, {{0, 0}}, {46349, 46349}},
+       {{}, {{0, 0}}, {46351, 46351}}, [](serie& a, serie& b) { return frac(a, b); }, {{}, {{0, -46348}}, {1, 1}}},
       {"causal projection from far below", {{}, {{-BIG, -BIG}}, {1, 1}}, kZero,
        [](serie& a, serie&) { return prcaus(a); }, kDiag},
   };
@@ -968,6 +970,144 @@ TEST(SerieMeetLaws, NearTheRangeRightOrCode2) {
   // Both outcomes occur on these operands.
   EXPECT_GT(exact_results, 0);
   EXPECT_GT(refusals, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Residuation of two series with proper periods, at the cost of its result
+
+// The residual from its definition: a / b is the meet over the monomials
+// (h, e) of b of a / (h, e), whose D at g is D_a(g + h) - e.  Each monomial
+// of b's stored p, q and q (x) r^k with h below `horizon` is enumerated, and
+// D_a read by the oracle on the window [g0 + h, g1 + h).  The minimum over
+// these monomials is at least the residual, and equal to it where the
+// monomials that reach the minimum lie below the horizon.
+std::vector<std::int64_t> residual_by_monomials(const serie& a, const serie& b, std::int64_t g0, std::int64_t g1,
+                                                std::int64_t horizon) {
+  std::vector<std::int64_t> x(static_cast<std::size_t>(g1 - g0), oracle::POS);
+  auto divide = [&](const gd& m, std::int64_t k) {
+    const gd& r = b.getr();
+    const std::int64_t h = std::int64_t{m.getg()} + k * r.getg(), e = std::int64_t{m.getd()} + k * r.getd();
+    const oracle::Value va = oracle::value_of(a, g0 + h, g1 + h);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const std::int64_t v = va.d[i];
+      x[i] = std::min(x[i], v == oracle::NEG || v == oracle::POS ? v : v - e);
+    }
+  };
+  for (unsigned int i = 0; i < b.getp().getn(); ++i)
+    if (!(b.getp().getpol(static_cast<int>(i)) == epsilon)) divide(b.getp().getpol(static_cast<int>(i)), 0);
+  for (unsigned int i = 0; i < b.getq().getn(); ++i) {
+    const gd& m = b.getq().getpol(static_cast<int>(i));
+    for (std::int64_t k = 0; m.getg() + k * b.getr().getg() < horizon; ++k) divide(m, k);
+  }
+  return x;
+}
+
+// The worked families: (0,N)(N,N)* by (0,0)(N+1,N+1)*, whose common period
+// N(N+1) leaves the range at N = 10^5, and two series near the top of the
+// d range.  Each returns its short residual well within the deadline, right
+// in value on a window: exactly where the monomials of the divisor that
+// reach the minimum are enumerated (every shift up to the common period),
+// and below the enumerated bound for the largest N.
+TEST(SerieFracLarge, ResidualsOfOneMonomialInTheirPeriod) {
+  struct Case {
+    const char* what;
+    Form a, b, result;
+    std::int64_t horizon;  // of the divisor's monomials enumerated
+    bool exact;            // the horizon reaches every shift that counts
+  };
+  auto family = [](exponent n) { return Form{{}, {{0, n}}, {n, n}}; };
+  auto divisor = [](exponent n) { return Form{{}, {{0, 0}}, {n + 1, n + 1}}; };
+  const Form unit_step{{}, {{0, 1}}, {1, 1}};
+  const std::vector<Case> cases = {
+      {"N = 100", family(100), divisor(100), unit_step, 101 * 101, true},
+      {"N = 10^4", family(10000), divisor(10000), unit_step, std::int64_t{10001} * 10001, true},
+      {"N = 10^5: the common period past the range", family(100000), divisor(100000), unit_step, 2000 * 100001,
+       false},
+      {"near the top of the d range", {{}, {{30, 2147481677}}, {46351, 46351}},
+       {{}, {{26, 2147481687}}, {4, 4}}, {{}, {{4, -46360}}, {1, 1}}, 4 * 46351 + 30, true},
+      {"common period past the range, residual in it", {{}, {{0, 0}}, {46349, 46349}},
+       {{}, {{0, 0}}, {46351, 46351}}, {{}, {{0, -46348}}, {1, 1}}, std::int64_t{46351} * 46351, false},
+  };
+  constexpr std::int64_t G0 = -4, G1 = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serie a = stored(c.a), b = stored(c.b);
+    const auto start = std::chrono::steady_clock::now();
+    const serie x = frac(a, b);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    EXPECT_TRUE(has_form(x, c.result)) << fields(x);
+    const oracle::Value vx = oracle::value_of(x, G0, G1);
+    const std::vector<std::int64_t> bound = residual_by_monomials(a, b, G0 + c.result.q[0].getg(),
+                                                                  G1 + c.result.q[0].getg(), c.horizon);
+    const oracle::Value vx_at = oracle::value_of(x, G0 + c.result.q[0].getg(), G1 + c.result.q[0].getg());
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+      if (c.exact)
+        EXPECT_EQ(vx_at.d[i], bound[i]) << "at g = " << vx_at.g0 + static_cast<std::int64_t>(i);
+      else
+        EXPECT_LE(vx_at.d[i], bound[i]) << "at g = " << vx_at.g0 + static_cast<std::int64_t>(i);
+    }
+    EXPECT_EQ(vx.d.front(), oracle::NEG);
+  }
+}
+
+// A random operand with a proper period (r.g, r.d) = (k sg, k sd): a
+// transient and a pattern of up to three monomials each, as drawn (not
+// canonical).
+serie random_with_period(std::mt19937& rng, std::int64_t rg, std::int64_t rd, bool transient) {
+  std::uniform_int_distribution<int> count(1, 3), g(0, static_cast<int>(2 * rg)), d(0, static_cast<int>(2 * rd));
+  auto draw = [&] {
+    std::vector<gd> v;
+    for (int i = count(rng); i > 0; --i) v.push_back(gd(g(rng), d(rng)));
+    return raw(v);
+  };
+  const poly p = transient ? draw() : raw({});
+  return serie(p, draw(), gd(static_cast<exponent>(rg), static_cast<exponent>(rd)));
+}
+
+// Random pairs of proper series: equal slopes with periods that share little
+// (their common period up to a few hundred times theirs), a numerator equal
+// to the divisor's pattern raised (one operand above the other), and a
+// numerator of larger slope.  Each residual is the minimum over the
+// divisor's monomials on a window, with every shift up to the transients and
+// two common periods enumerated.
+TEST(SerieFracLaws, RandomProperPairsAgainstTheMonomials) {
+  std::mt19937 rng(2020);
+  std::uniform_int_distribution<int> small(1, 4), multiple(1, 23), kind(0, 2);
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::int64_t sg = small(rng), sd = small(rng);
+    const int k = kind(rng);
+    const std::int64_t k1 = multiple(rng), k2 = multiple(rng);
+    serie b = random_with_period(rng, k2 * sg, k2 * sd, small(rng) > 2);
+    serie a;
+    if (k == 0) {
+      a = random_with_period(rng, k1 * sg, k1 * sd, small(rng) > 2);
+    } else if (k == 1) {
+      // b's own pattern raised by c and repeated k1 times: above b everywhere.
+      b.canon();
+      const std::int64_t c = small(rng) - 1;
+      std::vector<gd> q;
+      for (std::int64_t j = 0; j < k1; ++j)
+        for (unsigned int i = 0; i < b.getq().getn(); ++i) {
+          const gd& m = b.getq().getpol(static_cast<int>(i));
+          q.push_back(gd(static_cast<exponent>(m.getg() + j * b.getr().getg()),
+                         static_cast<exponent>(m.getd() + c + j * b.getr().getd())));
+        }
+      const gd r(static_cast<exponent>(k1 * b.getr().getg()), static_cast<exponent>(k1 * b.getr().getd()));
+      a = serie(b.getp(), raw(q), r);
+    } else {
+      a = random_with_period(rng, k1 * sg, k1 * sd + small(rng), small(rng) > 2);
+    }
+    const std::string operands = fields(a) + "  by  " + fields(b);
+    const serie a0(a), b0(b);
+    const serie x = frac(a, b);
+    ASSERT_TRUE(testforms::is_canonical(x)) << operands;
+    const std::int64_t common = std::lcm(std::int64_t{a.getr().getg()}, std::int64_t{b.getr().getg()});
+    constexpr std::int64_t G0 = -60, G1 = 60;
+    const std::vector<std::int64_t> expected = residual_by_monomials(a0, b0, G0, G1, 2 * common + 400);
+    const oracle::Value vx = oracle::value_of(x, G0, G1);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      ASSERT_EQ(vx.d[i], expected[i]) << operands << "\n  gives " << fields(x) << " at g = " << G0 + std::int64_t(i);
+  }
 }
 
 }  // namespace
