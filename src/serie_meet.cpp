@@ -139,42 +139,14 @@ struct staircase {
 };
 
 // The corners of the pointwise minimum of X and Y at the g below g_end, in
-// order.  From one corner the minimum next rises where both staircases are
-// above its value: at once for the higher one, at its next corner for a
-// staircase at that value.
-std::vector<corner> meet_corners(const staircase& X, const staircase& Y, i64 g_end) {
-  std::vector<corner> out;
-  i64 g = std::max(X.begin(), Y.begin());
-  while (g < g_end && g < POS) {
-    const i64 x = X.value(g), y = Y.value(g);
-    const i64 v = std::min(x, y);
-    out.push_back({g, v});
-    if (v >= POS) break;
-    const i64 tx = x > v ? g : X.next(g);
-    const i64 ty = y > v ? g : Y.next(g);
-    g = std::max(tx, ty);
-  }
-  return out;
-}
-
-// The polynomial of these corners (the zero polynomial when there are none);
-// each exponent must be storable.
-poly corners_poly(const std::vector<corner>& v) {
-  if (v.empty()) return poly();
-  std::vector<gd> m;
-  m.reserve(v.size());
-  for (const corner& k : v)
-    m.push_back(gd(exact::narrow(k.g), k.d >= POS ? plus_infinity : exact::narrow(k.d)));
-  return poly(static_cast<unsigned int>(m.size()), m.data());
-}
-
-// The walk of meet_corners, handing each corner of the minimum to
-// sink.one(k), except that where one staircase Z stays below the level w
-// of the other, W, for whole copies of its pattern, those copies c0 .. c1
-// are handed at once (sink.copies(Z, c0, c1)): each of their corners is one
-// of the minimum, since W keeps its level up to its next corner.  So the
-// walk costs what the two staircases hold, not what the minimum holds.
-// A sink has one(corner) and copies(Z, c0, c1).
+// order, each handed to sink.one(k).  From one corner the minimum next rises
+// where both staircases are above its value: at once for the higher one, at
+// its next corner for a staircase at that value.  Where one staircase Z
+// stays below the level w of the other, W, for whole copies of its pattern,
+// those copies c0 .. c1 are handed at once (sink.copies(Z, c0, c1)): each of
+// their corners is one of the minimum, since W keeps its level up to its
+// next corner.  So the walk costs what the two staircases hold, not what
+// the minimum holds.
 template <typename Sink>
 void walk_meet(const staircase& X, const staircase& Y, i64 g_end, Sink& sink) {
   i64 g = std::max(X.begin(), Y.begin());
@@ -213,6 +185,32 @@ void walk_meet(const staircase& X, const staircase& Y, i64 g_end, Sink& sink) {
 corner pattern_corner(const staircase& Z, std::size_t j, i64 c) {
   const corner& k = Z.pat[j];
   return {saturate(i128{k.g} + i128{c} * Z.rg), saturate(i128{k.d} + i128{c} * Z.rd)};
+}
+
+// The corners of the pointwise minimum of X and Y at the g below g_end, in
+// order.
+std::vector<corner> meet_corners(const staircase& X, const staircase& Y, i64 g_end) {
+  struct {
+    std::vector<corner> out;
+    void one(const corner& k) { out.push_back(k); }
+    void copies(const staircase& Z, i64 c0, i64 c1) {
+      for (i64 c = c0; c <= c1; ++c)
+        for (std::size_t j = 0; j < Z.pat.size(); ++j) one(pattern_corner(Z, j, c));
+    }
+  } list;
+  walk_meet(X, Y, g_end, list);
+  return std::move(list.out);
+}
+
+// The polynomial of these corners (the zero polynomial when there are none);
+// each exponent must be storable.
+poly corners_poly(const std::vector<corner>& v) {
+  if (v.empty()) return poly();
+  std::vector<gd> m;
+  m.reserve(v.size());
+  for (const corner& k : v)
+    m.push_back(gd(exact::narrow(k.g), k.d >= POS ? plus_infinity : exact::narrow(k.d)));
+  return poly(static_cast<unsigned int>(m.size()), m.data());
 }
 
 // The corners of a walk, counted, with the first, the last and the last
