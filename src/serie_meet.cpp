@@ -256,14 +256,17 @@ struct corner_writer {
 };
 
 // corners_poly(meet_corners(X, Y, g_end)), with its outcomes, but with the
-// corners counted first: their exponents are tested, then the build's copy
-// limit is applied to their number, before any is formed; they are then
-// written in one allocation (mem_limite(1) without storage, as a copy).
-poly meet_poly(const staircase& X, const staircase& Y, i64 g_end) {
+// corners counted first: their exponents are tested, then (when their
+// number passes the build's copy limit) first_limit() is called, then the
+// copy limit is applied, before any corner is formed; they are then written
+// in one allocation (mem_limite(1) without storage, as a copy).
+template <typename FirstLimit>
+poly meet_poly(const staircase& X, const staircase& Y, i64 g_end, FirstLimit first_limit) {
   corner_count count;
   walk_meet(X, Y, g_end, count);
   if (count.n == 0) return poly();
   count.require_storable();
+  if (passes_copy_limit(count.n)) first_limit();
   require_within_copy_limit(count.n);
   monomial_buffer w(raw_monomials(static_cast<std::size_t>(count.n)));
   if (!w) throw mem_limite(1);
@@ -502,8 +505,13 @@ serie inf(serie& s, poly& P0) {
 
   if (tail.getd() != plus_infinity) {
     // P ends at a finite d, which bounds the meet: a polynomial, whose
-    // corners end where s passes that d.
-    return from_poly(meet_poly(st, sp, POS));
+    // corners end where s passes that d.  The meet is that of P with the
+    // product of the pattern by e + r + ... + r^k, k the last power whose
+    // copy of the pattern starts at a d up to P's last: where the corners
+    // pass the copy limit, that product's own limit acts first.
+    const i64 reach = wide(tail.getd()) - first(S.getq()).getd();
+    const std::uint64_t powers = reach < 0 ? 1 : static_cast<std::uint64_t>(reach / r.getd()) + 2;
+    return from_poly(meet_poly(st, sp, POS, [&] { require_within_product_limit(powers, S.getq().getn()); }));
   }
 
   // P ends with the vertical (G, +inf), above which s passes unchanged.  The
@@ -520,7 +528,7 @@ serie inf(serie& s, poly& P0) {
   const i64 q0 = first(S.getq()).getg();
   const i64 c = cut && *cut >= q0 ? floor_div(*cut - q0, r.getg()) + 1 : 0;
   const i64 start = saturate(static_cast<i128>(c) * r.getg() + q0);
-  poly p = meet_poly(st, sp, start);
+  poly p = meet_poly(st, sp, start, [] {});
   poly rest = shifted_pattern(S.getq(), r, c);
   serie result = make_series(p, rest, r, 0);
   result.canon();
