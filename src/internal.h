@@ -236,6 +236,17 @@ inline constexpr const char* flat_precondition_message = " fracodotflat (p1,p2) 
 // when the copy may be made.
 void require_within_copy_limit(std::uint64_t n);
 
+// True when a copy of n monomials into a new polynomial passes the build's
+// copy limit (require_within_copy_limit would not return).
+bool passes_copy_limit(std::uint64_t n);
+
+// The product limit of the build's polynomial product for operands of c1
+// and c2 monomials in simple form whose shifted rows no merge shortens (a
+// staircase times the copies of a pattern): stops the process as that
+// product would before it is formed; returns when it would go on.
+void require_within_product_limit(std::uint64_t c1, std::uint64_t c2);
+void require_within_pairwise_limit(std::uint64_t c1, std::uint64_t c2);  // pairwise builds
+
 // Variants selected by the build profile (defined only in the builds that use them).
 poly otimes_pairwise(poly& poly1, poly& poly2);  // pairwise-merge product
 serie star_earlier(poly P);                      // earlier star of a polynomial

@@ -79,6 +79,36 @@ void require_within_copy_limit(std::uint64_t n) {
   if (n > 0xffffffffu) throw mem_limite(1);              // more than a polynomial can count
 }
 
+bool passes_copy_limit(std::uint64_t n) {
+  if (n > 0xffffffffu) return true;
+  if (forcage != 0) return false;
+  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit)
+    return n > config::copy_limit;
+  else
+    return n / config::poly_block + 1 > config::copy_limit_blocks;
+}
+
+namespace {
+
+// The stop of the sorted product at its limit: message, exit 1.
+[[noreturn]] void stop_at_sorted_product_limit() {
+  std::cout << config::active.product_message_head << config::product_limit
+            << config::active.product_message_tail << std::endl;
+  std::exit(1);
+}
+
+}  // namespace
+
+void require_within_product_limit(std::uint64_t c1, std::uint64_t c2) {
+  if constexpr (config::product_limit == 0) {
+    return;
+  } else if constexpr (config::product == config::Product::sorted) {
+    if (static_cast<unsigned __int128>(c1) * c2 > config::product_limit) stop_at_sorted_product_limit();
+  } else {
+    require_within_pairwise_limit(c1, c2);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // poly: construction, copy, destruction
 
@@ -535,11 +565,7 @@ poly otimes(poly& poly1, poly& poly2) {
     }
     const std::uint64_t c1 = a.getn(), c2 = b.getn();
     const std::uint64_t count = c1 * c2;
-    if (count > config::product_limit) {
-      std::cout << config::active.product_message_head << config::product_limit
-                << config::active.product_message_tail << std::endl;
-      std::exit(1);
-    }
+    if (count > config::product_limit) stop_at_sorted_product_limit();
     monomial_buffer w(raw_monomials(count));  // every slot written below
     if (!w) throw mem_limite(9);
     const gd* pa = a.getdata();

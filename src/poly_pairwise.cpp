@@ -106,6 +106,16 @@ class tournament {
 
 }  // namespace
 
+// Where every merge keeps all it is given, the largest merge of two outputs
+// of a pass is the last one, of all a b products, and there is one only from
+// three rows on.
+void require_within_pairwise_limit(std::uint64_t c1, std::uint64_t c2) {
+  if constexpr (config::product_limit != 0) {
+    const std::uint64_t a = std::min(c1, c2), b = std::max(c1, c2);
+    if (a >= 3 && b > config::product_limit / a) stop_at_product_limit();
+  }
+}
+
 // The passes of the tournament merge rows 2k and 2k + 1 of a pass into output
 // k of the next, a lone last row going on unchanged.  The same merges are made
 // here depth first: rows are formed one at a time as they are needed and each

@@ -141,22 +141,67 @@ struct staircase {
 };
 
 // The corners of the pointwise minimum of X and Y at the g below g_end, in
-// order.  From one corner the minimum next rises where both staircases are
-// above its value: at once for the higher one, at its next corner for a
-// staircase at that value.
-std::vector<corner> meet_corners(const staircase& X, const staircase& Y, i64 g_end) {
-  std::vector<corner> out;
+// order, each handed to sink.one(k).  From one corner the minimum next rises
+// where both staircases are above its value: at once for the higher one, at
+// its next corner for a staircase at that value.  Where one staircase Z
+// stays below the level w of the other, W, for whole copies of its pattern,
+// those copies c0 .. c1 are handed at once (sink.copies(Z, c0, c1)): each of
+// their corners is one of the minimum, since W keeps its level up to its
+// next corner.  So the walk costs what the two staircases hold, not what
+// the minimum holds.
+template <typename Sink>
+void walk_meet(const staircase& X, const staircase& Y, i64 g_end, Sink& sink) {
   i64 g = std::max(X.begin(), Y.begin());
   while (g < g_end && g < POS) {
     const i64 x = X.value(g), y = Y.value(g);
+    if (x != y) {
+      const staircase& Z = x < y ? X : Y;
+      const staircase& W = x < y ? Y : X;
+      const i64 w = std::max(x, y);
+      if (Z.copies > 0 && g >= Z.pat.front().g && (g - Z.pat.front().g) % Z.rg == 0) {
+        // g starts copy c0 of Z's pattern; c1 is the last copy that ends
+        // before W's next corner (and g_end) with its last d below w.
+        const i64 c0 = (g - Z.pat.front().g) / Z.rg;
+        const corner& pl = Z.pat.back();
+        i128 c1 = Z.copies - 1;
+        c1 = std::min(c1, i128{ceil_div(i128{std::min(W.next(g), g_end)} - pl.g, i128{Z.rg})} - 1);
+        if (w < POS) c1 = std::min(c1, i128{ceil_div(i128{w} - pl.d, i128{Z.rd})} - 1);
+        if (c0 < Z.copies && c1 >= c0) {
+          const i64 last = static_cast<i64>(c1);
+          sink.copies(Z, c0, last);
+          g = last + 1 < Z.copies ? saturate(i128{Z.pat.front().g} + (i128{last} + 1) * Z.rg) : POS;
+          continue;
+        }
+      }
+    }
     const i64 v = std::min(x, y);
-    out.push_back({g, v});
+    sink.one({g, v});
     if (v >= POS) break;
     const i64 tx = x > v ? g : X.next(g);
     const i64 ty = y > v ? g : Y.next(g);
     g = std::max(tx, ty);
   }
-  return out;
+}
+
+// Corner j of copy c of Z's pattern.
+corner pattern_corner(const staircase& Z, std::size_t j, i64 c) {
+  const corner& k = Z.pat[j];
+  return {saturate(i128{k.g} + i128{c} * Z.rg), saturate(i128{k.d} + i128{c} * Z.rd)};
+}
+
+// The corners of the pointwise minimum of X and Y at the g below g_end, in
+// order.
+std::vector<corner> meet_corners(const staircase& X, const staircase& Y, i64 g_end) {
+  struct {
+    std::vector<corner> out;
+    void one(const corner& k) { out.push_back(k); }
+    void copies(const staircase& Z, i64 c0, i64 c1) {
+      for (i64 c = c0; c <= c1; ++c)
+        for (std::size_t j = 0; j < Z.pat.size(); ++j) one(pattern_corner(Z, j, c));
+    }
+  } list;
+  walk_meet(X, Y, g_end, list);
+  return std::move(list.out);
 }
 
 // The polynomial of these corners (the zero polynomial when there are none);
@@ -168,6 +213,68 @@ poly corners_poly(const std::vector<corner>& v) {
   for (const corner& k : v)
     m.push_back(gd(exact::narrow(k.g), k.d >= POS ? plus_infinity : exact::narrow(k.d)));
   return poly(static_cast<unsigned int>(m.size()), m.data());
+}
+
+// The corners of a walk, counted, with the first, the last and the last
+// finite one (the corners increase, so these bound every exponent).
+struct corner_count {
+  std::uint64_t n = 0;
+  std::optional<corner> front, back, back_finite;
+
+  void one(const corner& k) {
+    n = n + 1;
+    if (!front) front = k;
+    back = k;
+    if (k.d < POS) back_finite = k;
+  }
+  void copies(const staircase& Z, i64 c0, i64 c1) {
+    const std::uint64_t whole = static_cast<std::uint64_t>(c1 - c0) + 1;
+    const std::uint64_t size = Z.pat.size();
+    n = whole > (UINT64_MAX - n) / size ? UINT64_MAX : n + whole * size;
+    if (!front) front = pattern_corner(Z, 0, c0);
+    back = back_finite = pattern_corner(Z, Z.pat.size() - 1, c1);
+  }
+  // Throws taille_incorrecte(2) unless every corner converts to a stored
+  // monomial.
+  void require_storable() const {
+    for (const auto& k : {front, back})
+      if (k) exact::narrow(k->g);
+    for (const auto& k : {front, back_finite})
+      if (k && k->d < POS) exact::narrow(k->d);
+  }
+};
+
+// The corners of a walk written out as monomials.
+struct corner_writer {
+  gd* out;
+
+  void one(const corner& k) {
+    *out++ = gd(exact::narrow(k.g), k.d >= POS ? plus_infinity : exact::narrow(k.d));
+  }
+  void copies(const staircase& Z, i64 c0, i64 c1) {
+    for (i64 c = c0; c <= c1; ++c)
+      for (std::size_t j = 0; j < Z.pat.size(); ++j) one(pattern_corner(Z, j, c));
+  }
+};
+
+// corners_poly(meet_corners(X, Y, g_end)), with its outcomes, but with the
+// corners counted first: their exponents are tested, then (when their
+// number passes the build's copy limit) first_limit() is called, then the
+// copy limit is applied, before any corner is formed; they are then written
+// in one allocation (mem_limite(1) without storage, as a copy).
+template <typename FirstLimit>
+poly meet_poly(const staircase& X, const staircase& Y, i64 g_end, FirstLimit first_limit) {
+  corner_count count;
+  walk_meet(X, Y, g_end, count);
+  if (count.n == 0) return poly();
+  count.require_storable();
+  if (passes_copy_limit(count.n)) first_limit();
+  require_within_copy_limit(count.n);
+  monomial_buffer w(raw_monomials(static_cast<std::size_t>(count.n)));
+  if (!w) throw mem_limite(1);
+  corner_writer writer{w.get()};
+  walk_meet(X, Y, g_end, writer);
+  return poly(static_cast<unsigned int>(count.n), w.get());
 }
 
 // The monomial r^c = (r.g c, r.d c) for a period, exact (c may be negative).
@@ -396,8 +503,13 @@ serie inf(serie& s, poly& P0) {
 
   if (tail.getd() != plus_infinity) {
     // P ends at a finite d, which bounds the meet: a polynomial, whose
-    // corners end where s passes that d.
-    return from_poly(corners_poly(meet_corners(st, sp, POS)));
+    // corners end where s passes that d.  The meet is that of P with the
+    // product of the pattern by e + r + ... + r^k, k the last power whose
+    // copy of the pattern starts at a d up to P's last: where the corners
+    // pass the copy limit, that product's own limit acts first.
+    const i64 reach = wide(tail.getd()) - first(S.getq()).getd();
+    const std::uint64_t powers = reach < 0 ? 1 : static_cast<std::uint64_t>(reach / r.getd()) + 2;
+    return from_poly(meet_poly(st, sp, POS, [&] { require_within_product_limit(powers, S.getq().getn()); }));
   }
 
   // P ends with the vertical (G, +inf), above which s passes unchanged.  The
@@ -414,7 +526,7 @@ serie inf(serie& s, poly& P0) {
   const i64 q0 = first(S.getq()).getg();
   const i64 c = cut && *cut >= q0 ? floor_div(*cut - q0, r.getg()) + 1 : 0;
   const i64 start = saturate(static_cast<i128>(c) * r.getg() + q0);
-  poly p = corners_poly(meet_corners(st, sp, start));
+  poly p = meet_poly(st, sp, start, [] {});
   poly rest = shifted_pattern(S.getq(), r, c);
   serie result = make_series(p, rest, r, 0);
   result.canon();

@@ -41,12 +41,104 @@ std::int64_t period_count(i128 n) {
   return static_cast<std::int64_t>(n);
 }
 
-// Appends m (x) r^i to P for i = 0 .. n - 1; the last one is formed (and
-// tested) first, so that nothing is appended when it is not storable.
-void append_periods(poly& P, const gd& m, const gd& r, std::int64_t n) {
-  if (n <= 0) return;
-  shifted(m, r, n - 1);
-  for (std::int64_t i = 0; i < n; ++i) P.add(shifted(m, r, i));
+// P followed by q[j] (x) r^i for i = 0 .. count[j] - 1, each monomial q[j]
+// of q in turn: the polynomial that appending them to P one at a time
+// (poly::add) would leave.  The exponents are tested first (the last copy of
+// each q[j] is the largest), then the build's copy limit on what P will hold,
+// so that either acts before anything is built; the monomials are then
+// loaded in one allocation.
+void append_counted(poly& P, const poly& q, const gd& r, const std::vector<std::int64_t>& count) {
+  std::uint64_t appended = 0;
+  for (unsigned int j = 0; j < q.getn(); ++j)
+    if (count[j] > 0) {
+      shifted(at(q, j), r, count[j] - 1);
+      appended += static_cast<std::uint64_t>(count[j]);
+    }
+  if (appended == 0) return;
+  const std::uint64_t total = P.getn() + appended;
+  require_within_copy_limit(total);
+  monomial_buffer w = work_monomials(static_cast<std::size_t>(total), "poly::add(const gd &)", 5);
+  gd* out = std::copy(P.getdata(), P.getdata() + P.getn(), w.get());
+  for (unsigned int j = 0; j < q.getn(); ++j)
+    for (std::int64_t i = 0; i < count[j]; ++i) *out++ = shifted(at(q, j), r, i);
+  P.init(static_cast<unsigned int>(total), w.get(), 1);
+}
+
+// The index of the first monomial of the staircase q for which `holds` is
+// false, `holds` being true on a prefix of q.
+template <typename Holds>
+std::int64_t first_not(const poly& q, Holds holds) {
+  const gd* begin = &q.getpol(0);
+  return std::partition_point(begin, begin + q.getn(), holds) - begin;
+}
+
+// The copies q[j] (x) r^i, i >= 0, of a canonical pattern q with a proper
+// period r form one staircase, copy after copy; copy i, monomial j stands at
+// index i |q| + j of it.
+struct pattern_copies {
+  const poly& q;
+  gd r;
+
+  std::int64_t size() const { return q.getn(); }
+  gd at_index(std::int64_t t) const { return shifted(at(q, static_cast<unsigned int>(t % size())), r, t / size()); }
+  // How many of them have g < x, and how many have d <= y: a whole number of
+  // copies (each spans less than a period), then a part of the next one.
+  std::int64_t below_g(std::int64_t x) const {
+    const std::int64_t c = floor_div(x - wide(first(q).getg()), wide(r.getg()));
+    if (c < 0) return 0;
+    const std::int64_t shift = c * wide(r.getg());
+    return c * size() + first_not(q, [&](const gd& m) { return wide(m.getg()) + shift < x; });
+  }
+  std::int64_t up_to_d(std::int64_t y) const {
+    const std::int64_t c = floor_div(y - wide(first(q).getd()), wide(r.getd()));
+    if (c < 0) return 0;
+    const std::int64_t shift = c * wide(r.getd());
+    return c * size() + first_not(q, [&](const gd& m) { return wide(m.getd()) + shift <= y; });
+  }
+};
+
+// The copies of the canonical pattern q by r that lie before the vertical at
+// g0, less those that a monomial of the staircase `absorbing` absorbs (which
+// a sum with it would drop), in simple form.  Their exponents are tested as
+// the copies were when each was built, then the build's copy limit is
+// applied to what is kept, before anything is built; the kept copies are
+// then loaded in one allocation.  The zero polynomial when none is kept.
+poly copies_below(const poly& q, const gd& r, exponent g0, const poly& absorbing) {
+  std::int64_t total = 0;
+  for (unsigned int j = 0; j < q.getn(); ++j) {
+    const gd& m = at(q, j);
+    // m (x) r^i lies before the vertical for i < ceil((g0 - m.g) / r.g).
+    const std::int64_t count = period_count(ceil_div(wide(g0) - wide(m.getg()), wide(r.getg())));
+    if (count > 0) shifted(m, r, count - 1);
+    total += count;
+  }
+  // A monomial a absorbs the copies from the first with g >= a.g to the last
+  // with d <= a.d; along a staircase these ranges only move on.
+  const pattern_copies copies{q, r};
+  std::vector<std::pair<std::int64_t, std::int64_t>> kept;  // [from, to) ranges
+  std::int64_t from = 0;
+  for (unsigned int i = 0; i < absorbing.getn() && from < total; ++i) {
+    const gd& a = at(absorbing, i);
+    if (!exact::finite(a.getg()) || a.getd() == minus_infinity) continue;
+    const std::int64_t lo = std::max(from, copies.below_g(a.getg()));
+    const std::int64_t hi =
+        a.getd() == plus_infinity ? total : std::min(total, copies.up_to_d(a.getd()));
+    if (lo >= hi) continue;
+    kept.emplace_back(from, lo);
+    from = hi;
+  }
+  kept.emplace_back(from, total);
+  std::uint64_t n = 0;
+  for (const auto& [a, b] : kept) n += static_cast<std::uint64_t>(std::max<std::int64_t>(b - a, 0));
+  poly W;
+  if (n == 0) return W;
+  require_within_copy_limit(n);
+  monomial_buffer w = work_monomials(static_cast<std::size_t>(n), "poly::add(const gd &)", 5);
+  gd* out = w.get();
+  for (const auto& [a, b] : kept)
+    for (std::int64_t t = a; t < b; ++t) *out++ = copies.at_index(t);
+  W.init(static_cast<unsigned int>(n), w.get(), 3);
+  return W;
 }
 
 // The simple form of the monomials (t G / D, t) for the t = D (c a + i b)
@@ -175,13 +267,7 @@ serie oplus(serie& s1, serie& s2) {
     serie& V = r1.getg() != 0 ? s2 : s1;
     const gd r = S.getr();
     const exponent g0 = first(V.getq()).getg();
-    const poly& q = S.getq();
-    poly W;
-    for (unsigned int j = 0; j < q.getn(); ++j) {
-      const gd& m = at(q, j);
-      // m (x) r^i lies before the vertical for i < ceil((g0 - m.g) / r.g).
-      append_periods(W, m, r, ceil_div(wide(g0) - wide(m.getg()), wide(r.getg())));
-    }
+    poly W = copies_below(S.getq(), r, g0, V.getp());
     poly sum = oplus(V.getp(), S.getp(), W);
     serie result = from_poly(oplus(sum, gd(g0, plus_infinity)));
     result.getr() = gd(0, plus_infinity);
@@ -221,9 +307,8 @@ serie oplus(serie& s1, serie& s2) {
       const i128 reached = ceil_div(i128{-offset}, rbg);
       const i128 below = ceil_div(rag * (i128{m.getd()} - a0.getd()) + rad * (R - offset), den);
       count[j] = period_count(std::min(k, std::max(reached, below)));
-      if (count[j] > 0) shifted(m, rb, count[j] - 1);
     }
-    for (unsigned int j = 0; j < bq.getn(); ++j) append_periods(P, at(bq, j), rb, count[j]);
+    append_counted(P, bq, rb, count);
     return canonical(P, A.getq(), ra);
   }
 

@@ -1111,3 +1111,117 @@ TEST(SerieFracLaws, RandomProperPairsAgainstTheMonomials) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Meets of a series and a polynomial with a large result: the build's limits
+// at once, in their order, or the meet itself in value.
+
+#include "build_limits.h"
+
+namespace {
+
+using oracle::LimitOutcome;
+
+serie periodic_pattern(const std::vector<gd>& q, exponent rg, exponent rd) {
+  poly Q;
+  Q.init(static_cast<unsigned int>(q.size()), q.data(), 0);
+  serie s;
+  s.init(poly(), Q, gd(rg, rd));
+  return s;
+}
+
+poly polynomial_of(const std::vector<gd>& v) {
+  poly P;
+  P.init(static_cast<unsigned int>(v.size()), v.data(), 0);
+  return P;
+}
+
+struct LargeMeet {
+  const char* what;
+  serie s;
+  poly P;
+  std::uint64_t corners;  // monomials of the meet's transient
+  // In the sorted-product builds the meet with a finite last d stands for
+  // the product of the pattern by e + r + ... + r^k, whose limit acts first.
+  std::uint64_t product_pairs;  // 0 when P ends vertically
+};
+
+std::vector<LargeMeet> large_meets() {
+  return {
+      // The corners (2c, 3c) from g = 139083 until 3c passes 2147481673, and
+      // the powers (2c, 3c) of the period with 3c up to 2147481673.
+      {"(0,0)(2,3)* meet (139083, 2147481673)", periodic_pattern({{0, 0}}, 2, 3), polynomial_of({{139083, 2147481673}}),
+       715757685, 715827226},
+      // Every g below 3e6 is a corner; P's vertical cuts the series there.
+      {"(0,0)(1,1)* meet (0, 2999990) + (3000000, +inf)", periodic_pattern({{0, 0}}, 1, 1),
+       polynomial_of({{0, 2999990}, {3000000, INF}}), 2999991, 0},
+  };
+}
+
+TEST(SerieMeetLimits, LargeMeetsMeetTheBuildsLimitsAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (LargeMeet& c : large_meets()) {
+    const LimitOutcome outcome = oracle::outcome_of_copy(c.corners);
+    ASSERT_NE(outcome, LimitOutcome::answers) << c.what;
+    const auto start = std::chrono::steady_clock::now();
+    if constexpr (config::product == config::Product::sorted) {
+      if (c.product_pairs > config::product_limit) {
+        EXPECT_EXIT(oracle::run_to_exit([&] { inf(c.s, c.P); }), ::testing::ExitedWithCode(1),
+                    oracle::product_limit_pattern())
+            << c.what;
+        continue;
+      }
+    }
+    if (outcome == LimitOutcome::exits_10) {
+      EXPECT_EXIT(oracle::run_to_exit([&] { inf(c.s, c.P); }), ::testing::ExitedWithCode(10),
+                  oracle::copy_limit_pattern())
+          << c.what;
+      continue;
+    }
+    const std::string before_s = fields(c.s);
+    auto text_of = [](const poly& P) {
+      std::ostringstream out;
+      out << P;
+      return out.str();
+    };
+    const std::string before_p = text_of(c.P);
+    int code = -1;
+    try {
+      inf(c.s, c.P);
+    } catch (const mem_limite& x) {
+      code = x.memoire;
+    }
+    EXPECT_EQ(code, 0) << c.what;
+    EXPECT_EQ(fields(c.s), before_s) << c.what;
+    EXPECT_EQ(text_of(c.P), before_p) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
+  }
+}
+
+// Meets whose transient holds tens of thousands of copies of a pattern that
+// stays below the polynomial's levels, within every limit: in value.
+TEST(SerieMeetLimits, LongMeetsWithinTheLimitsInValue) {
+  struct Case {
+    const char* what;
+    serie s;
+    poly P;
+  };
+  std::vector<Case> cases = {
+      {"one monomial, one level", periodic_pattern({{0, 0}}, 2, 3), polynomial_of({{7, 150000}})},
+      {"two monomials, three levels", periodic_pattern({{0, 0}, {1, 2}}, 3, 4),
+       polynomial_of({{0, 5000}, {20000, 40000}, {30000, 90000}})},
+      {"a vertical end", periodic_pattern({{0, 0}, {2, 1}}, 5, 3), polynomial_of({{1, 20000}, {60000, INF}})},
+      {"pattern above, then below", periodic_pattern({{0, 0}, {1, 5}}, 2, 7),
+       polynomial_of({{0, 3}, {10, 100000}, {40000, 160000}})},
+  };
+  for (Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const oracle::Value vs = oracle::value_of(c.s, 0, 200000);
+    const oracle::Value vp = oracle::value_of(c.P, 0, 200000);
+    const serie m = inf(c.s, c.P);
+    EXPECT_EQ(testforms::show(oracle::value_of(m, 0, 200000)), testforms::show(oracle::vmeet(vs, vp))) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
+  }
+}
+
+}  // namespace

@@ -708,3 +708,80 @@ TEST(SerieLaws, SemiringLawsInValue) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Sums whose unrolled transient passes the copy limit: the build's outcome at
+// once, or the sum itself where the build lets it through.
+
+#include "build_limits.h"
+
+namespace {
+
+using oracle::LimitOutcome;
+
+// The series (g, d).(rg, rd)*, canonical.
+serie periodic_from(exponent g, exponent d, exponent rg, exponent rd) {
+  serie s;
+  s.init(poly(), gd(g, d), gd(rg, rd));
+  return s;
+}
+
+struct LargeSum {
+  const char* what;
+  serie a, b;
+  std::uint64_t held;  // monomials of the unrolled transient
+  std::vector<std::int64_t> windows;  // starts of the value windows checked
+};
+
+std::vector<LargeSum> large_sums() {
+  serie tail;
+  tail = gd(2147483604, INF);
+  return {
+      // 2^29 / 1000 copies of (1000, 1000) before (2^29, 2^30)(1,2)* absorbs them.
+      {"(0,0)(1000,1000)* + (2^29,2^30)(1,2)*", periodic_from(0, 0, 1000, 1000),
+       periodic_from(1 << 29, 1 << 30, 1, 2), 536871, {0, (1 << 29) - (1 << 19)}},
+      {"(0,0)(100,100)* + (2^29,2^30)(1,2)*", periodic_from(0, 0, 100, 100), periodic_from(1 << 29, 1 << 30, 1, 2),
+       5368710, {0, (1 << 29) - (1 << 19)}},
+      // ceil(2147483604 / 432) copies before the vertical.
+      {"(0,0)(432,84)* + (2147483604,+inf)", periodic_from(0, 0, 432, 84), tail, 4971027,
+       {0, 2147483604 - (1 << 19)}},
+  };
+}
+
+TEST(SerieSumLimits, LargeTransientsMeetTheBuildsLimitAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (LargeSum& c : large_sums()) {
+    const LimitOutcome outcome = oracle::outcome_of_copy(c.held);
+    const std::string before_a = fields(c.a), before_b = fields(c.b);
+    const auto start = std::chrono::steady_clock::now();
+    if (outcome == LimitOutcome::exits_10) {
+      EXPECT_EXIT(oracle::run_to_exit([&] { oplus(c.a, c.b); }), ::testing::ExitedWithCode(10),
+                  oracle::copy_limit_pattern())
+          << c.what;
+      continue;
+    }
+    if (outcome == LimitOutcome::throws_code_0) {
+      int code = -1;
+      try {
+        oplus(c.a, c.b);
+      } catch (const mem_limite& x) {
+        code = x.memoire;
+      }
+      EXPECT_EQ(code, 0) << c.what;
+      EXPECT_EQ(fields(c.a), before_a) << c.what;
+      EXPECT_EQ(fields(c.b), before_b) << c.what;
+    } else {
+      const serie s = oplus(c.a, c.b);
+      EXPECT_TRUE(is_canonical(s)) << c.what;
+      for (const std::int64_t g0 : c.windows) {
+        const std::int64_t g1 = g0 + (1 << 20);
+        EXPECT_EQ(show(oracle::value_of(s, g0, g1)),
+                  show(oracle::vsum(oracle::value_of(c.a, g0, g1), oracle::value_of(c.b, g0, g1))))
+            << c.what << " on [" << g0 << ", " << g1 << ")";
+      }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
+  }
+}
+
+}  // namespace
