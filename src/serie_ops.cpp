@@ -227,8 +227,27 @@ serie oplus(serie& s1, serie& s2) {
     return canonical(P, A.getq(), ra);
   }
 
-  // Equal slopes: both patterns over the common period.
+  // Equal slopes.
   poly P = oplus(s1.getp(), s2.getp());
+
+  // One periodic part above the other from the upper one's start on: the
+  // sum continues with the upper pattern and period, the lower one's copies
+  // before that start being unrolled into the transient; the common period
+  // is not formed.
+  if (const int upper = periodic::upper(s1.getq(), r1, s2.getq(), r2)) {
+    serie& H = upper == 1 ? s1 : s2;
+    serie& L = upper == 1 ? s2 : s1;
+    const gd rl = L.getr();
+    const exponent start = first(H.getq()).getg();
+    const poly& lq = L.getq();
+    for (unsigned int j = 0; j < lq.getn(); ++j) {
+      const gd& m = at(lq, j);
+      append_periods(P, m, rl, ceil_div(wide(start) - wide(m.getg()), wide(rl.getg())));
+    }
+    return canonical(P, H.getq(), H.getr());
+  }
+
+  // Otherwise both patterns over the common period.
   const gd R(exact::lcm(r1.getg(), r2.getg()), exact::lcm(r1.getd(), r2.getd()));
   const std::int64_t N1 = R.getg() / r1.getg();
   const std::int64_t N2 = R.getg() / r2.getg();
