@@ -711,14 +711,6 @@ TEST(SerieLaws, SemiringLawsInValue) {
 // ---------------------------------------------------------------------------
 // Results that fit although the exact computation passes the range
 
-// The seconds that f takes.
-template <typename F>
-double seconds(F f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Products whose operands' monomials multiply past the range, each such
 // product absorbed by the result: no exception, the exact value, and (at the
 // edge of the range) the stored form.  The same operands with the d of one
@@ -759,7 +751,7 @@ TEST(SerieRange, ProductsAbsorbedPastTheRange) {
         const oracle::Value vx = rebased(x, gx, H), vy = rebased(y, gy, H);
         serie result;
         int code = 0;
-        EXPECT_LT(seconds([&] { code = range_code([&] { result = otimes(x, y); }); }), 5.0) << what;
+        EXPECT_LT(oracle::seconds_taken([&] { code = range_code([&] { result = otimes(x, y); }); }), 5.0) << what;
         ASSERT_EQ(code, -1) << what;
         EXPECT_TRUE(is_canonical(result)) << what;
         EXPECT_TRUE(rebased(result, gx + gy, H) == oracle::vproduct(vx, vy)) << what << " gives " << fields(result);
@@ -784,7 +776,7 @@ TEST(SerieRange, EqualSlopesOneAboveTheOther) {
       const std::string what = "N = " + std::to_string(N) + ": " + fields(x) + "  with  " + fields(y);
       serie result;
       int code = 0;
-      EXPECT_LT(seconds([&] { code = range_code([&] { result = oplus(x, y); }); }), 5.0) << what;
+      EXPECT_LT(oracle::seconds_taken([&] { code = range_code([&] { result = oplus(x, y); }); }), 5.0) << what;
       ASSERT_EQ(code, -1) << what;
       EXPECT_TRUE(has_form(result, upper)) << what << " gives " << fields(result);
       const std::int64_t common = std::int64_t{N} * (N + 1);
