@@ -13,16 +13,32 @@
 //                             offset along the slope is `slack` units of u
 //                             above the lower pattern's largest one
 //   window_starts(pair)       g where windows of the values are worth looking at
+//   check_one_above_the_other(seed, op, combine)
+//                             600 such pairs: op (the sum or the meet) is right
+//                             in value (combine of the operands' values),
+//                             canonical, and refused (code 2) only for a pair
+//                             drawn with a negative slack
+//   check_staircases(op, combine, sum)
+//                             op of (0,N)(N,N)* and (0,0)(N+1,N+1)* at N = 100
+//                             and 10^5, both orders: the first (sum) or the
+//                             second (meet) as it is, within 5 seconds, right in
+//                             value near 0 and far past the common period
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "forms.h"
 #include "gd.h"
 #include "serie.h"
+#include "value.h"
+#include "watchdog.h"
 
 namespace kelo::testing {
 
@@ -32,6 +48,10 @@ struct EqualSlopes {
 
 inline EqualSlopes random_equal_slopes(std::mt19937_64& rng, bool large, int slack);
 inline std::vector<std::int64_t> window_starts(const EqualSlopes& pair, std::mt19937_64& rng);
+using SerieOperation = std::function<kelo::serie(kelo::serie&, kelo::serie&)>;
+using ValueOperation = std::function<Value(const Value&, const Value&)>;
+inline void check_one_above_the_other(std::uint64_t seed, const SerieOperation& op, const ValueOperation& combine);
+inline void check_staircases(const SerieOperation& op, const ValueOperation& combine, bool sum);
 
 // ---------------------------------------------------------------------------
 // Details.
@@ -109,6 +129,66 @@ inline std::vector<std::int64_t> window_starts(const EqualSlopes& pair, std::mt1
   }
   at.push_back(detail::draw(rng, 1000000000, 1000000000000));
   return at;
+}
+
+// The code of the taille_incorrecte that f throws, -1 when it returns.
+inline int size_error(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const kelo::taille_incorrecte& t) {
+    return t.erreur;
+  }
+  return -1;
+}
+
+inline void check_one_above_the_other(std::uint64_t seed, const SerieOperation& op, const ValueOperation& combine) {
+  using kelo::testforms::fields;
+  std::mt19937_64 rng(seed);
+  for (int round = 0; round < 600; ++round) {
+    const bool large = round % 3 == 0;
+    const int slack = large ? round % 2 : round % 4 - 1;
+    const EqualSlopes pair = random_equal_slopes(rng, large, slack);
+    kelo::serie x = round % 2 ? pair.upper : pair.lower, y = round % 2 ? pair.lower : pair.upper;
+    const std::string what = fields(x) + "  with  " + fields(y);
+    std::vector<std::int64_t> at = window_starts(pair, rng);
+    const std::int64_t length = large ? 4096 : 600;
+    if (!large) at = {-60};
+    std::vector<Value> expected;
+    for (const std::int64_t g0 : at)
+      expected.push_back(combine(value_of(x, g0, g0 + length), value_of(y, g0, g0 + length)));
+    kelo::serie result;
+    const int code = size_error([&] { result = op(x, y); });
+    ASSERT_TRUE(code == -1 || (code == 2 && slack < 0)) << what << " throws code " << code;
+    if (code != -1) continue;
+    ASSERT_TRUE(kelo::testforms::is_canonical(result)) << what << " gives " << fields(result);
+    for (std::size_t i = 0; i < at.size(); ++i)
+      ASSERT_TRUE(value_of(result, at[i], at[i] + length) == expected[i])
+          << what << " gives " << fields(result) << ", window at " << at[i];
+  }
+}
+
+inline void check_staircases(const SerieOperation& op, const ValueOperation& combine, bool sum) {
+  using kelo::testforms::fields;
+  using kelo::testforms::Form;
+  for (const kelo::exponent N : {kelo::exponent{100}, kelo::exponent{100000}}) {
+    const Form upper{{}, {{0, N}}, {N, N}}, lower{{}, {{0, 0}}, {N + 1, N + 1}};
+    for (const bool exchanged : {false, true}) {
+      kelo::serie x = kelo::testforms::stored(exchanged ? lower : upper);
+      kelo::serie y = kelo::testforms::stored(exchanged ? upper : lower);
+      const std::string what = "N = " + std::to_string(N) + ": " + fields(x) + "  with  " + fields(y);
+      kelo::serie result;
+      int code = 0;
+      EXPECT_LT(seconds_taken([&] { code = size_error([&] { result = op(x, y); }); }), 5.0) << what;
+      ASSERT_EQ(code, -1) << what;
+      EXPECT_TRUE(kelo::testforms::has_form(result, sum ? upper : lower)) << what << " gives " << fields(result);
+      const std::int64_t common = std::int64_t{N} * (N + 1);
+      for (const std::int64_t g0 : {std::int64_t{-10}, common - 2000, 3 * common + 7, std::int64_t{900000000000}}) {
+        const std::int64_t g1 = g0 + 4096;
+        EXPECT_TRUE(value_of(result, g0, g1) == combine(value_of(x, g0, g1), value_of(y, g0, g1)))
+            << what << ", window at " << g0;
+      }
+    }
+  }
 }
 
 }  // namespace kelo::testing

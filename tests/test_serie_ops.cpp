@@ -769,25 +769,7 @@ TEST(SerieRange, ProductsAbsorbedPastTheRange) {
 // and (0,1)(46351,46351)*, whose own period is the common one, still throws
 // code 2: ResultsPastTheRangeThrowCode2.)
 TEST(SerieRange, EqualSlopesOneAboveTheOther) {
-  for (const exponent N : {exponent{100}, exponent{100000}}) {
-    const Form upper{{}, {{0, N}}, {N, N}}, lower{{}, {{0, 0}}, {N + 1, N + 1}};
-    for (int exchanged = 0; exchanged < 2; ++exchanged) {
-      serie x = stored(exchanged ? lower : upper), y = stored(exchanged ? upper : lower);
-      const std::string what = "N = " + std::to_string(N) + ": " + fields(x) + "  with  " + fields(y);
-      serie result;
-      int code = 0;
-      EXPECT_LT(oracle::seconds_taken([&] { code = range_code([&] { result = oplus(x, y); }); }), 5.0) << what;
-      ASSERT_EQ(code, -1) << what;
-      EXPECT_TRUE(has_form(result, upper)) << what << " gives " << fields(result);
-      const std::int64_t common = std::int64_t{N} * (N + 1);
-      for (const std::int64_t g0 : {std::int64_t{-10}, common - 2000, 3 * common + 7, std::int64_t{900000000000}}) {
-        const std::int64_t g1 = g0 + 4096;
-        EXPECT_TRUE(oracle::value_of(result, g0, g1) ==
-                    oracle::vsum(oracle::value_of(x, g0, g1), oracle::value_of(y, g0, g1)))
-            << what << window_text(g0);
-      }
-    }
-  }
+  oracle::check_staircases([](serie& x, serie& y) { return oplus(x, y); }, oracle::vsum, true);
 }
 
 // Random pairs of one slope whose periodic parts lie one above the other
@@ -795,28 +777,7 @@ TEST(SerieRange, EqualSlopesOneAboveTheOther) {
 // periods mostly past the range): the sum is right in value, canonical, and
 // never refused when one lies above.
 TEST(SerieLaws, SumOfEqualSlopesOneAboveTheOther) {
-  std::mt19937_64 rng(5150);
-  for (int round = 0; round < 600; ++round) {
-    const bool large = round % 3 == 0;
-    const int slack = large ? static_cast<int>(round % 2) : static_cast<int>(round % 4) - 1;
-    const oracle::EqualSlopes pair = oracle::random_equal_slopes(rng, large, slack);
-    serie x = round % 2 ? pair.upper : pair.lower, y = round % 2 ? pair.lower : pair.upper;
-    const std::string what = fields(x) + "  with  " + fields(y);
-    std::vector<std::int64_t> at = oracle::window_starts(pair, rng);
-    const std::int64_t length = large ? 4096 : 600;
-    if (!large) at = {-60};
-    std::vector<oracle::Value> expected;
-    for (const std::int64_t g0 : at)
-      expected.push_back(oracle::vsum(oracle::value_of(x, g0, g0 + length), oracle::value_of(y, g0, g0 + length)));
-    serie result;
-    const int code = range_code([&] { result = oplus(x, y); });
-    ASSERT_TRUE(code == -1 || (code == 2 && slack < 0)) << what << " throws code " << code;
-    if (code != -1) continue;
-    ASSERT_TRUE(is_canonical(result)) << what << " gives " << fields(result);
-    for (std::size_t i = 0; i < at.size(); ++i)
-      ASSERT_TRUE(oracle::value_of(result, at[i], at[i] + length) == expected[i])
-          << what << " gives " << fields(result) << window_text(at[i]);
-  }
+  oracle::check_one_above_the_other(5150, [](serie& x, serie& y) { return oplus(x, y); }, oracle::vsum);
 }
 
 }  // namespace
