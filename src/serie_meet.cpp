@@ -522,8 +522,8 @@ serie inf(serie& s1, serie& s2) {
     const i64 c = std::max<i64>(0, ceil_div(start - lo0, wide(rl.getg())));
     const staircase sh = staircase::of(H, false);
     const staircase sl = staircase::of(Lo, false);
-    poly before = corners_poly(meet_corners(sh, sl, lo0 + c * rl.getg()));
-    serie L = make_series(before, shifted_pattern(Lo.getq(), rl, c), rl, 0);
+    const poly before = corners_poly(meet_corners(sh, sl, lo0 + c * rl.getg()));
+    serie L = c == 0 ? make_series(before, Lo.getq(), rl, 0) : make_series(before, shifted_pattern(Lo.getq(), rl, c), rl, 0);
     serie result = oplus(L, M);
     result.canon();
     return result;
