@@ -194,18 +194,19 @@ inline finite_span span_of(const poly& P) {
   return s;
 }
 
-// Throws taille_incorrecte(2) unless every sum of a finite exponent of A and
-// one of B (the g with the g, the d with the d) is storable: then the
-// polynomial products A (x) B, and A (x) m for a one-monomial B, compute
-// every finite exponent exactly.
-inline void require_exact_product(const poly& A, const poly& B) {
+// Whether every sum of a finite exponent of A and one of B (the g with the
+// g, the d with the d) is storable; require_exact_product throws
+// taille_incorrecte(2) unless it is.  Then the polynomial products A (x) B,
+// and A (x) m for a one-monomial B, compute every finite exponent exactly.
+inline bool product_is_exact(const poly& A, const poly& B) {
   const finite_span a = span_of(A), b = span_of(B);
-  auto check = [](std::int64_t alo, std::int64_t ahi, std::int64_t blo, std::int64_t bhi) {
-    if (alo > ahi || blo > bhi) return;
-    if (!storable(alo + blo) || !storable(ahi + bhi)) out_of_range();
+  auto exact_sums = [](std::int64_t alo, std::int64_t ahi, std::int64_t blo, std::int64_t bhi) {
+    return alo > ahi || blo > bhi || (storable(alo + blo) && storable(ahi + bhi));
   };
-  check(a.g_lo, a.g_hi, b.g_lo, b.g_hi);
-  check(a.d_lo, a.d_hi, b.d_lo, b.d_hi);
+  return exact_sums(a.g_lo, a.g_hi, b.g_lo, b.g_hi) && exact_sums(a.d_lo, a.d_hi, b.d_lo, b.d_hi);
+}
+inline void require_exact_product(const poly& A, const poly& B) {
+  if (!product_is_exact(A, B)) out_of_range();
 }
 inline void require_exact_product(const poly& A, const gd& m) {
   const poly B(m);
@@ -225,6 +226,68 @@ inline poly otimes(poly& A, const gd& m) {
 }
 
 }  // namespace exact
+
+// Two periodic parts q1.r1* and q2.r2* of equal slopes (proper periods,
+// patterns as a canonical series stores them: finite, strictly increasing,
+// within one period).  Along the slope's direction (u, v) = r / gcd(r.g, r.d)
+// the offset H(g) = D(g) u - g v of a periodic part's staircase D repeats
+// with its own period in g, so whether one part lies above the other far on
+// depends only on g modulo c = gcd(r1.g, r2.g): every pair of positions in
+// the two periods that agree modulo c comes back together.
+namespace periodic {
+
+// True when every copy y (x) r2^k of a monomial y of q2 that lies at or
+// after the start of q1 (y.g + k r2.g >= q1[0].g) lies below q1.r1*: for
+// each y, the least offset of q1.r1* at the g of y's class modulo c (on
+// each step of q1's staircase, at the last such g of the step) is at least
+// y's own offset.  Then q1.r1* >= q2.r2* at every g from the later of the
+// two starts past one period of r2, and from there the sum of the two is
+// q1.r1* and their meet q2.r2*.  Costs |q1| |q2|.
+inline bool lies_above(const poly& q1, const gd& r1, const poly& q2, const gd& r2) {
+  using i128 = __int128;
+  const std::int64_t w = std::gcd(std::int64_t{r1.getg()}, std::int64_t{r1.getd()});
+  const i128 u = r1.getg() / w, v = r1.getd() / w;
+  const std::int64_t c = std::gcd(std::int64_t{r1.getg()}, std::int64_t{r2.getg()});
+  auto offset = [&](std::int64_t g, std::int64_t d) { return i128{d} * u - i128{g} * v; };
+  const unsigned int n1 = q1.getn();
+  for (unsigned int j = 0; j < q2.getn(); ++j) {
+    const gd& y = q2.getpol(static_cast<int>(j));
+    const std::int64_t t = y.getg();
+    bool seen = false;
+    i128 least = 0;
+    for (unsigned int i = 0; i < n1; ++i) {
+      const gd& x = q1.getpol(static_cast<int>(i));
+      const std::int64_t end = i + 1 < n1 ? std::int64_t{q1.getpol(static_cast<int>(i + 1)).getg()}
+                                          : std::int64_t{q1.getpol(0).getg()} + r1.getg();
+      // The last g below `end` congruent to t modulo c.
+      const std::int64_t g = end - 1 - ((end - 1 - t) % c + c) % c;
+      if (g < x.getg()) continue;
+      const i128 h = offset(g, x.getd());
+      if (!seen || h < least) least = h;
+      seen = true;
+    }
+    if (!seen || least < offset(y.getg(), y.getd())) return false;
+  }
+  return true;
+}
+
+// Of two periodic parts of equal slopes, the one found above the other by
+// lies_above (1 the first, 2 the second, 0 neither).  The test is tried
+// when it costs no more than the common period's copies of both patterns
+// ((r2.g / c) |q1| + (r1.g / c) |q2|), or when that period is not storable.
+inline int upper(const poly& q1, const gd& r1, const poly& q2, const gd& r2) {
+  const std::int64_t c = std::gcd(std::int64_t{r1.getg()}, std::int64_t{r2.getg()});
+  const std::int64_t n1 = q1.getn(), n2 = q2.getn();
+  const std::int64_t copies = r2.getg() / c * n1 + r1.getg() / c * n2;
+  const bool common_storable = exact::storable(std::int64_t{r1.getg()} / c * r2.getg()) &&
+                               exact::storable(std::int64_t{r1.getd()} / std::gcd(std::int64_t{r1.getd()}, std::int64_t{r2.getd()}) * r2.getd());
+  if (common_storable && 2 * n1 * n2 > copies) return 0;
+  if (lies_above(q1, r1, q2, r2)) return 1;
+  if (lies_above(q2, r2, q1, r1)) return 2;
+  return 0;
+}
+
+}  // namespace periodic
 
 // Written by the flat residuations of the odot when the divisor does not
 // dominate the operand (then followed by endl).

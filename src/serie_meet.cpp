@@ -620,9 +620,28 @@ serie inf(serie& s1, serie& s2) {
     return result;
   }
 
-  // Equal slopes: both patterns repeat with the common period R, and so
-  // does their minimum, from where both have started.  One common period of
-  // it is the pattern of the meet of the periodic parts.
+  // Equal slopes, one periodic part above the other from the upper one's
+  // start on: the minimum is the lower one from its first copy at or after
+  // that start, and before it the corners of the minimum of the two; the
+  // common period is not formed.
+  if (const int upper = periodic::upper(S1.getq(), r1, S2.getq(), r2)) {
+    const serie& H = upper == 1 ? S1 : S2;
+    const serie& Lo = upper == 1 ? S2 : S1;
+    const gd rl = Lo.getr();
+    const i64 start = first(H.getq()).getg(), lo0 = first(Lo.getq()).getg();
+    const i64 c = std::max<i64>(0, ceil_div(start - lo0, wide(rl.getg())));
+    const staircase sh = staircase::of(H, false);
+    const staircase sl = staircase::of(Lo, false);
+    const poly before = corners_poly(meet_corners(sh, sl, lo0 + c * rl.getg()));
+    serie L = c == 0 ? make_series(before, Lo.getq(), rl, 0) : make_series(before, shifted_pattern(Lo.getq(), rl, c), rl, 0);
+    serie result = oplus(L, M);
+    result.canon();
+    return result;
+  }
+
+  // Equal slopes otherwise: both patterns repeat with the common period R,
+  // and so does their minimum, from where both have started.  One common
+  // period of it is the pattern of the meet of the periodic parts.
   const gd R(exact::lcm(r1.getg(), r2.getg()), exact::lcm(r1.getd(), r2.getd()));
   const staircase sq1 = staircase::of(S1, false);
   const staircase sq2 = staircase::of(S2, false);

@@ -2,6 +2,7 @@
 // or a monomial operand.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "internal.h"
@@ -172,6 +173,160 @@ poly combinations_below(std::int64_t a, std::int64_t b, std::int64_t n, std::int
   return o;
 }
 
+// The exactness of the product.  Each of its four terms p1.p2, p1.q2.r2*,
+// p2.q1.r1* and q1.q2.r1*.r2* is a polynomial of monomials m, each standing
+// for its ray m (x) S, S the term's star (of no, one or two periods).  A
+// monomial whose exponents are not storable may still be absorbed, ray and
+// all, by the product: then it is dropped, and only one that the product
+// does not absorb throws taille_incorrecte(2).  The absorbers are the rays
+// of the terms' storable monomials (parts of the product) that every period
+// of the dropped monomial's star maps into themselves: a monomial below such
+// a ray has its whole ray below it.
+
+// A star: its periods other than (0, 0), each proper or vertical (0, +inf).
+struct term_star {
+  gd periods[2];
+  int n = 0;
+  term_star& with(const gd& r) {
+    if (r.getd() != 0) periods[n++] = r;
+    return *this;
+  }
+};
+
+inline bool vertical(const gd& r) { return r.getd() == plus_infinity; }
+
+// A monomial in 64 bits: d = kUp for +inf; zero monomials are not held.
+constexpr std::int64_t kUp = INT64_MAX / 4;
+struct wide_monomial {
+  std::int64_t g, d;
+  bool storable() const { return exact::storable(g) && (d == kUp || exact::storable(d)); }
+  gd narrow() const { return gd(static_cast<exponent>(g), d == kUp ? plus_infinity : static_cast<exponent>(d)); }
+};
+
+// The products of the monomials of A and B, zero ones left out, the sums
+// of finite exponents exact.
+std::vector<wide_monomial> wide_product(const poly& A, const poly& B) {
+  auto zero = [](const gd& m) { return m.getg() == plus_infinity || m.getd() == minus_infinity; };
+  std::vector<wide_monomial> out;
+  for (unsigned int i = 0; i < A.getn(); ++i) {
+    const gd& a = at(A, i);
+    if (zero(a)) continue;
+    for (unsigned int j = 0; j < B.getn(); ++j) {
+      const gd& b = at(B, j);
+      if (zero(b)) continue;
+      const bool up = a.getd() == plus_infinity || b.getd() == plus_infinity;
+      out.push_back({wide(a.getg()) + b.getg(), up ? kUp : wide(a.getd()) + b.getd()});
+    }
+  }
+  return out;
+}
+
+class product_absorbers {
+ public:
+  // The rays of the storable monomials of the four terms of s1 (x) s2
+  // (both canonical, neither zero nor Top).
+  product_absorbers(const serie& s1, const serie& s2) {
+    const gd r1 = s1.getr(), r2 = s2.getr();
+    add(wide_product(s1.getp(), s2.getp()), term_star());
+    add(wide_product(s1.getp(), s2.getq()), term_star().with(r2));
+    add(wide_product(s2.getp(), s1.getq()), term_star().with(r1));
+    add(wide_product(s1.getq(), s2.getq()), term_star().with(r1).with(r2));
+  }
+
+  // m (x) S lies below the product.
+  bool absorbs(const wide_monomial& m, const term_star& S) const {
+    for (const ray& y : rays_)
+      if (y.m.g <= m.g && maps_into_itself(y, S) && reach(y, m.g) >= m.d) return true;
+    return false;
+  }
+
+ private:
+  struct ray {
+    wide_monomial m;
+    term_star S;
+  };
+  std::vector<ray> rays_;
+
+  void add(const std::vector<wide_monomial>& X, const term_star& S) {
+    for (const wide_monomial& m : X)
+      if (m.storable()) rays_.push_back({m, S});
+  }
+
+  static bool has_vertical(const term_star& S) {
+    return std::any_of(S.periods, S.periods + S.n, [](const gd& r) { return vertical(r); });
+  }
+
+  // Every period of S maps the ray y into itself: y is vertical, or its
+  // star holds a vertical period, or a power of one of its periods lies
+  // above each period of S.
+  static bool maps_into_itself(const ray& y, const term_star& S) {
+    if (y.m.d == kUp || has_vertical(y.S)) return true;
+    for (int i = 0; i < S.n; ++i) {
+      const gd& r = S.periods[i];
+      if (vertical(r)) return false;
+      bool covered = false;
+      for (int j = 0; j < y.S.n && !covered; ++j) {
+        const gd& t = y.S.periods[j];
+        covered = wide(r.getg()) / t.getg() * wide(t.getd()) >= r.getd();
+      }
+      if (!covered) return false;
+    }
+    return true;
+  }
+
+  // A lower bound of the ray's staircase at g >= y.m.g (its monomial and
+  // each period's powers alone).
+  static i128 reach(const ray& y, std::int64_t g) {
+    if (y.m.d == kUp || has_vertical(y.S)) return kUp;
+    i128 best = y.m.d;
+    for (int j = 0; j < y.S.n; ++j) {
+      const gd& t = y.S.periods[j];
+      best = std::max(best, y.m.d + i128{(g - y.m.g) / t.getg()} * t.getd());
+    }
+    return best;
+  }
+};
+
+// The monomials of A B, a term of the product with the star S, checked
+// before the term is formed: the build's own polynomial product when every
+// exponent is storable; otherwise the storable products, after every other
+// one has been found absorbed by the product (the absorbers built on first
+// need), or taille_incorrecte(2).
+struct term_check {
+  bool exact = true;
+  std::vector<gd> kept;
+};
+
+term_check check_term(const poly& A, const poly& B, const term_star& S, const serie& s1, const serie& s2,
+                      std::optional<product_absorbers>& absorbers) {
+  term_check t;
+  if (exact::product_is_exact(A, B)) return t;
+  t.exact = false;
+  if (!absorbers) absorbers.emplace(s1, s2);
+  for (const wide_monomial& m : wide_product(A, B)) {
+    if (m.storable())
+      t.kept.push_back(m.narrow());
+    else if (!absorbers->absorbs(m, S))
+      exact::out_of_range();
+  }
+  return t;
+}
+
+// The term checked by check_term: A B, or the simple form of what it kept.
+poly term_product(poly& A, poly& B, const term_check& t) {
+  if (t.exact) return otimes(A, B);
+  poly P;
+  if (!t.kept.empty()) P.init(static_cast<unsigned int>(t.kept.size()), t.kept.data(), 0);
+  return P;
+}
+
+// check_term, then the term.
+poly term_product(poly& A, poly& B, const term_star& S, const serie& s1, const serie& s2,
+                  std::optional<product_absorbers>& absorbers) {
+  const term_check t = check_term(A, B, S, s1, s2, absorbers);
+  return term_product(A, B, t);
+}
+
 // The Top series and the zero series, flagged canonical.
 serie top_series() {
   serie s;
@@ -312,8 +467,27 @@ serie oplus(serie& s1, serie& s2) {
     return canonical(P, A.getq(), ra);
   }
 
-  // Equal slopes: both patterns over the common period.
+  // Equal slopes.
   poly P = oplus(s1.getp(), s2.getp());
+
+  // One periodic part above the other from the upper one's start on: the
+  // sum continues with the upper pattern and period, the lower one's copies
+  // before that start being unrolled into the transient; the common period
+  // is not formed.
+  if (const int upper = periodic::upper(s1.getq(), r1, s2.getq(), r2)) {
+    serie& H = upper == 1 ? s1 : s2;
+    serie& L = upper == 1 ? s2 : s1;
+    const gd rl = L.getr();
+    const exponent start = first(H.getq()).getg();
+    const poly& lq = L.getq();
+    for (unsigned int j = 0; j < lq.getn(); ++j) {
+      const gd& m = at(lq, j);
+      append_periods(P, m, rl, ceil_div(wide(start) - wide(m.getg()), wide(rl.getg())));
+    }
+    return canonical(P, H.getq(), H.getr());
+  }
+
+  // Otherwise both patterns over the common period.
   const gd R(exact::lcm(r1.getg(), r2.getg()), exact::lcm(r1.getd(), r2.getd()));
   const std::int64_t N1 = R.getg() / r1.getg();
   const std::int64_t N2 = R.getg() / r2.getg();
@@ -362,22 +536,25 @@ serie otimes(serie& s1, serie& s2) {
 
   const gd r1 = s1.getr(), r2 = s2.getr();
 
+  // The four terms' polynomials, all checked before any is formed.
+  std::optional<product_absorbers> absorbers;
+  const term_check tpp = check_term(s1.getp(), s2.getp(), term_star(), s1, s2, absorbers);
+  const term_check tpq = check_term(s1.getp(), s2.getq(), term_star().with(r2), s1, s2, absorbers);
+  const term_check tqp = check_term(s2.getp(), s1.getq(), term_star().with(r1), s1, s2, absorbers);
+  const term_check tqq = check_term(s1.getq(), s2.getq(), term_star().with(r1).with(r2), s1, s2, absorbers);
+
   // p1.p2 and p1.q2.r2*.
-  exact::require_exact_product(s1.getp(), s2.getp());
-  exact::require_exact_product(s1.getp(), s2.getq());
-  exact::require_exact_product(s2.getp(), s1.getq());
-  exact::require_exact_product(s1.getq(), s2.getq());
-  poly pp = otimes(s1.getp(), s2.getp());
-  poly pq = otimes(s1.getp(), s2.getq());
+  poly pp = term_product(s1.getp(), s2.getp(), tpp);
+  poly pq = term_product(s1.getp(), s2.getq(), tpq);
   serie result = canonical(pp, pq, r2);
 
   // p2.q1.r1*.
-  serie temp1 = canonical(poly(), otimes(s2.getp(), s1.getq()), r1);
+  serie temp1 = canonical(poly(), term_product(s2.getp(), s1.getq(), tqp), r1);
   result = oplus(result, temp1);
 
   // q1.q2.r1*.r2*, built on temp1's p and r as the canonical form left them.
   serie_internal::set_canonise(temp1, 0);
-  temp1.getq() = otimes(s1.getq(), s2.getq());
+  temp1.getq() = term_product(s1.getq(), s2.getq(), tqq);
 
   if (r1.getd() == 0 && r2.getd() == 0) {
     result = oplus(result, temp1);
@@ -419,7 +596,7 @@ serie otimes(serie& s1, serie& s2) {
       if (kk > 0) exact::power(rb, kk);
       poly t(0, 0);
       for (std::int64_t i = 1; i <= kk; ++i) t.add(exact::power(rb, i));
-      temp1.getq() = exact::otimes(temp1.getq(), t);
+      temp1.getq() = term_product(temp1.getq(), t, term_star().with(ra), s1, s2, absorbers);
       temp1.getp() = poly();
       temp1.getr() = ra;
     } else {
@@ -432,12 +609,14 @@ serie otimes(serie& s1, serie& s2) {
                          exact::narrow((wide(r1.getd()) - D) * (wide(r2.getd()) - D) / D));
       poly o = combinations_below(r1.getd() / D, r2.getd() / D, threshold.getd() / D, G, D);
       poly qq = temp1.getq();
+      const gd step(static_cast<exponent>(G), static_cast<exponent>(D));
+      poly corner(threshold);
       // Both checked before either product is formed.
-      exact::require_exact_product(o, qq);
-      exact::require_exact_product(qq, threshold);
-      temp1.getr() = gd(static_cast<exponent>(G), static_cast<exponent>(D));
-      temp1.getp() = otimes(o, qq);
-      temp1.getq() = otimes(qq, threshold);
+      const term_check tbefore = check_term(o, qq, term_star(), s1, s2, absorbers);
+      const term_check tafter = check_term(qq, corner, term_star().with(step), s1, s2, absorbers);
+      temp1.getr() = step;
+      temp1.getp() = term_product(o, qq, tbefore);
+      temp1.getq() = term_product(qq, corner, tafter);
     }
     temp1.canon();
     result = oplus(result, temp1);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "equal_slopes.h"
 #include "forms.h"
 #include "internal.h"
 #include "serie.h"
@@ -1222,6 +1223,26 @@ TEST(SerieMeetLimits, LongMeetsWithinTheLimitsInValue) {
     EXPECT_EQ(testforms::show(oracle::value_of(m, 0, 200000)), testforms::show(oracle::vmeet(vs, vp))) << c.what;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Equal slopes, one periodic part above the other
+
+// The meet of (0,N)(N,N)* and (0,0)(N+1,N+1)*: the second lies below the
+// first everywhere, so the meet is the second, whatever the common period
+// N (N + 1) (past the range at N = 10^5).  (The meet of (0,0)(46349,46349)*
+// and (0,1)(46351,46351)*, whose own period is the common one, still throws
+// code 2: ResultsPastTheRangeThrowCode2.)
+TEST(SerieMeetRange, EqualSlopesOneAboveTheOther) {
+  oracle::check_staircases([](serie& x, serie& y) { return inf(x, y); }, oracle::vmeet, false);
+}
+
+// Random pairs of one slope whose periodic parts lie one above the other
+// (or, with slack -1, possibly not), small periods and large ones (common
+// periods mostly past the range): the meet is right in value, canonical,
+// and never refused when one lies above.
+TEST(SerieMeetLaws, EqualSlopesOneAboveTheOther) {
+  oracle::check_one_above_the_other(1789, [](serie& x, serie& y) { return inf(x, y); }, oracle::vmeet);
 }
 
 }  // namespace

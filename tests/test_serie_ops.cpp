@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "equal_slopes.h"
 #include "forms.h"
 #include "internal.h"
 #include "serie.h"
@@ -554,7 +555,7 @@ bool long_common_pattern(const gd& r1, const gd& r2) {
 TEST(SerieRange, RandomOperandsNearTheRange) {
   NearTheRange draw(20240611);
   int exact_results = 0, out_of_range = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 500; ++round) {
     const gd ra = draw.period(nullptr);
     const gd rb = draw.period(&ra);
     const std::int64_t g = draw.exponent_near(), d = draw.exponent_near();
@@ -705,6 +706,78 @@ TEST(SerieLaws, SemiringLawsInValue) {
     serie left = otimes(a, bc), right = oplus(xab, xac);
     ASSERT_EQ(show(value(left)), show(value(right))) << "product distributes: " << what;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Results that fit although the exact computation passes the range
+
+// Products whose operands' monomials multiply past the range, each such
+// product absorbed by the result: no exception, the exact value, and (at the
+// edge of the range) the stored form.  The same operands with the d of one
+// of them brought down near 0 are the small scale, where every product of
+// monomials is storable.
+TEST(SerieRange, ProductsAbsorbedPastTheRange) {
+  struct Case {
+    const char* what;
+    Form a, b;
+    const char* text;  // of the result at the edge of the range
+  };
+  const std::vector<Case> cases = {
+      // q1 q2 = (23, 2147483653) lies below p1 q2 r2* = (8, 2147483642)(1,4)*.
+      {"proper periods", {{{8, 2147483615}}, {{23, 2147483626}}, {7, 3}},
+       {{{-3, -2}, {-1, 12}}, {{0, 27}}, {1, 4}},
+       " g^5 d^2147483613+ g^7 d^2147483627+( g^8 d^2147483642)[ g^1 d^4]*"},
+      // p1 p2 holds (7, 2147483656) and (12, 2147483658), right of the
+      // vertical p2 q1 = (3, +inf).
+      {"vertical tails", {{{-3, -5}, {2, 7}, {4, 8}, {5, 25}}, {{8, INF}}, {0, INF}},
+       {{{-5, 2147483619}, {2, 2147483631}, {7, 2147483633}}, {{9, INF}}, {0, INF}},
+       " g^-8 d^2147483614+ g^-3 d^2147483626+ g^-1 d^2147483627+ g^0 d^2147483644+"
+       "( g^3 d^2147483647)[ g^0 d^2147483647]*"},
+  };
+  auto lowered = [](Form f, exponent by) {
+    for (std::vector<gd>* part : {&f.p, &f.q})
+      for (gd& m : *part)
+        if (m.getd() != INF) m = gd(m.getg(), m.getd() - by);
+    return f;
+  };
+  constexpr std::int64_t H = 400;
+  for (const Case& c : cases) {
+    for (const exponent by : {exponent{0}, exponent{2147483500}}) {
+      for (int exchanged = 0; exchanged < 2; ++exchanged) {
+        const Form b = lowered(c.b, by);
+        serie x = stored(exchanged ? b : c.a), y = stored(exchanged ? c.a : b);
+        const std::string what = std::string(c.what) + ": " + fields(x) + "  with  " + fields(y);
+        const std::int64_t gx = least_g(x), gy = least_g(y);
+        const oracle::Value vx = rebased(x, gx, H), vy = rebased(y, gy, H);
+        serie result;
+        int code = 0;
+        EXPECT_LT(oracle::seconds_taken([&] { code = range_code([&] { result = otimes(x, y); }); }), 5.0) << what;
+        ASSERT_EQ(code, -1) << what;
+        EXPECT_TRUE(is_canonical(result)) << what;
+        EXPECT_TRUE(rebased(result, gx + gy, H) == oracle::vproduct(vx, vy)) << what << " gives " << fields(result);
+        if (by == 0) {
+          EXPECT_EQ(testforms::text(result), c.text) << what;
+        }
+      }
+    }
+  }
+}
+
+// The sum of (0,N)(N,N)* and (0,0)(N+1,N+1)*: the first lies above the
+// second everywhere, so the sum is the first, whatever the common period
+// N (N + 1) (past the range at N = 10^5).  (The sum of (0,0)(46349,46349)*
+// and (0,1)(46351,46351)*, whose own period is the common one, still throws
+// code 2: ResultsPastTheRangeThrowCode2.)
+TEST(SerieRange, EqualSlopesOneAboveTheOther) {
+  oracle::check_staircases([](serie& x, serie& y) { return oplus(x, y); }, oracle::vsum, true);
+}
+
+// Random pairs of one slope whose periodic parts lie one above the other
+// (or, with slack -1, possibly not), small periods and large ones (common
+// periods mostly past the range): the sum is right in value, canonical, and
+// never refused when one lies above.
+TEST(SerieLaws, SumOfEqualSlopesOneAboveTheOther) {
+  oracle::check_one_above_the_other(5150, [](serie& x, serie& y) { return oplus(x, y); }, oracle::vsum);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // the suite:
 //
 //   const kelo::testing::Watchdog watchdog("test_name", std::chrono::minutes(2));
+//
+// seconds_taken(f) runs f and returns the wall time it took, for the
+// deadline of one operation within such a test.
 #pragma once
 
 #include <chrono>
@@ -21,5 +24,12 @@ struct Watchdog {
     }).detach();
   }
 };
+
+template <typename F>
+double seconds_taken(F f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace kelo::testing
