@@ -120,8 +120,11 @@ class mem_limite {
 };
 
 // Thrown by value for a negative period (code 0), an index out of range
-// (code 1), or a series result whose period, counts or exponents leave the
-// 32-bit range or land on a sentinel (code 2; the operands keep their values).
+// (code 1), or a series operation that would compute a period, a count or a
+// finite exponent outside [-2147483646, 2147483646], -2147483648 among them
+// (code 2; the operands keep their values).  An operand's -2147483648 is read
+// as a finite exponent, refused only where what is computed from it leaves
+// that range.
 class taille_incorrecte {
  public:
   explicit taille_incorrecte(int code) : erreur(code) {}

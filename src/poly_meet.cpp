@@ -200,6 +200,24 @@ poly frac(poly& poly1, const gd& gd2) {
   return result;
 }
 
+namespace {
+
+// frac(num, m) in simple form, for a monomial m of finite g and d = +inf.
+// The monomial residuation gives (g - m.g, -inf), a zero, for each monomial of
+// num below its vertical one, flagged simple all the same; the meet of rows
+// would read those as monomials.  Simplified, what is left is the greatest
+// solution: (g0 - m.g, +inf) when num ends with (g0, +inf), else zero.
+poly frac_by_vertical(poly& num, const gd& m) {
+  const poly flagged = frac(num, m);
+  return poly(flagged.getn(), &at(flagged, 0));
+}
+
+inline bool vertical(const gd& m) {
+  return m.getd() == plus_infinity && m.getg() != minus_infinity && m.getg() != plus_infinity;
+}
+
+}  // namespace
+
 // The greatest lower bound of the residuations of poly1 by each monomial of
 // poly2, flagged simple.  Both operands are brought to simple form in place.
 poly frac(poly& poly1, poly& poly2) {
@@ -208,9 +226,10 @@ poly frac(poly& poly1, poly& poly2) {
   poly& den = nonempty(poly2, z2);
   num.simpli();
   den.simpli();
-  poly result = frac(num, at(den, 0));
+  auto by = [&num](const gd& m) { return vertical(m) ? frac_by_vertical(num, m) : frac(num, m); };
+  poly result = by(at(den, 0));
   for (std::size_t j = 1; j < den.getn(); ++j) {
-    poly tampon = frac(num, at(den, j));
+    poly tampon = by(at(den, j));
     result = inf(result, tampon);
   }
   return result;

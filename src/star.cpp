@@ -228,6 +228,12 @@ serie star(poly P) {
 // simple form.  Throws the non-causal text when p or q (+) r is not causal.
 // In the build with the idempotence shortcut, a series with s (x) s = s and
 // e (+) s = s (then s* = s) is returned as it stands.
+//
+// A vertical tail, q = {(g0, +inf)}: the product by e (+) q (x) (q (+) r)*,
+// which is e (+) the tail from g0, keeps of p* only what lies below g0.  So
+// p* is taken as the star of the polynomial p (+) q, whose monomial of
+// infinite delay bounds the powers it forms: none past g0 is built (the star
+// of p alone may hold a pattern of millions of monomials past g0).
 serie star(serie& s) {
   s.canon();
   if constexpr (config::star_idempotence_shortcut) {
@@ -241,7 +247,13 @@ serie star(serie& s) {
   serie Y = star(X);
   serie T = otimes(s.getq(), Y);
   Y = oplus(e, T);
-  serie Z = star(s.getp());
+  serie Z;
+  if (s.getr() == gd(0, plus_infinity)) {
+    poly p = s.getp();
+    Z = star(oplus(p, s.getq()));
+  } else {
+    Z = star(s.getp());
+  }
   return otimes(Z, Y);
 }
 

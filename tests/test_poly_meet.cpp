@@ -305,6 +305,15 @@ TEST(PolyFrac, ByPolynomial) {
       {"by itself", {{0, 0}, {2, 3}}, {{0, 0}, {2, 3}}, {{0, 0}}},
       {"by the unit polynomial", {{1, 1}, {4, 6}}, {kE}, {{1, 1}, {4, 6}}},
       {"by zero", {{1, 1}, {4, 6}}, {kEps}, {kTop, kTop}},
+      // A divisor that ends vertically: the greatest solution.  (2,0) times
+      // the divisor is (3,2) + (5,11) + (10,+inf), below the numerator.
+      {"vertical divisor", {{2, 2}, {3, 10}, {4, 11}, {10, PI}}, {{1, 2}, {3, 11}, {8, PI}}, {{2, 0}, {7, 9}, {9, PI}}},
+      {"a vertical monomial alone", {{2, 2}, {3, 10}, {10, PI}}, {{8, PI}}, {{2, PI}}},
+      {"vertical by vertical", {{5, PI}}, {{2, PI}}, {{3, PI}}},
+      {"a quotient before g = 0", {{1, 4}, {3, PI}}, {{5, 0}, {7, PI}}, {{-4, 4}, {-2, PI}}},
+      {"nothing vertical to divide", {{3, 5}, {6, 9}}, {{1, 2}, {4, PI}}, {kEps}},
+      {"zero by a vertical divisor", {kEps}, {{1, 2}, {4, PI}}, {kEps}},
+      {"Top by a vertical divisor", {kTop}, {{1, 2}, {4, PI}}, {kTop}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -701,6 +710,60 @@ TEST_F(PolyMeetValue, FracIsTheGreatestResiduation) {
       }
     }
   }
+}
+
+// The products x (x) y of the monomials of x and y in value, for causal y:
+// the zero monomials of x (d = -inf) give nothing, d = +inf absorbs.
+poly products(const std::vector<gd>& x, const poly& y) {
+  std::vector<gd> v{kEps};
+  for (const gd& a : x) {
+    if (a.getd() == MI || a.getg() == PI) continue;
+    for (const gd& b : monomials(y))
+      v.emplace_back(a.getg() + b.getg(), a.getd() == PI || b.getd() == PI ? PI : a.getd() + b.getd());
+  }
+  return as_given(v);
+}
+
+// A divisor that ends with a vertical monomial: frac is the greatest x with
+// x (x) b <= a.  It passes, and every monomial just above it in the window
+// fails: (g, D(g) + 1) where x reaches D(g) at g, or any (g, d) where x
+// reaches nothing.  The result is in simple form.  The divisors' finite
+// monomials climb steeply (d up to 30), so that the meet of their quotients
+// often holds fewer monomials than the numerator.
+TEST_F(PolyMeetValue, FracByAVerticalDivisorIsTheGreatestSolution) {
+  std::uniform_int_distribution<exponent> past(1, 4), coin(0, 3), count(1, 3), g9(0, 9), d30(0, 30);
+  constexpr std::int64_t CHECKED = 60;  // every product of a candidate lies below G1
+  int nonzero = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    // A staircase, most often ending vertically past its last monomial.
+    poly a = random_staircase(rng, 9, 2);
+    if (coin(rng) != 0) a.add(gd(a.getpol(static_cast<int>(a.getn()) - 1).getg() + past(rng), PI));
+    std::vector<gd> v;
+    for (int i = count(rng); i > 0; --i) {
+      const exponent g = g9(rng);
+      v.emplace_back(g, d30(rng));
+    }
+    v.emplace_back(g9(rng), PI);
+    poly b = as_given(v);
+    const Value va = val(a);
+    std::ostringstream operands;
+    operands << "a" << a << " b" << b;
+    const poly r = frac(a, b);
+    const std::vector<gd> mr = monomials(r);
+    ASSERT_TRUE(vleq(val(products(mr, b)), va)) << operands.str() << " r" << r;
+    EXPECT_EQ(poly_internal::simple(r), 1u);
+    EXPECT_TRUE(holds(r, monomials(simple_of(mr)))) << operands.str();
+    const Value vr = val(r);
+    for (std::int64_t g = G0; g < CHECKED; ++g) {
+      const std::int64_t d = vr.d[static_cast<std::size_t>(g - G0)];
+      if (d == POS) continue;
+      std::vector<gd> raised = mr;
+      raised.emplace_back(static_cast<exponent>(g), d == NEG ? -1000 : static_cast<exponent>(d + 1));
+      ASSERT_FALSE(vleq(val(products(raised, b)), va)) << operands.str() << " r" << r << " raised by" << raised.back();
+    }
+    if (vr.d.back() != NEG) ++nonzero;
+  }
+  EXPECT_GT(nonzero, 300);  // most quotients are not zero
 }
 
 TEST_F(PolyMeetValue, OdotIsTheSetOfAllPairProducts) {

@@ -1245,4 +1245,56 @@ TEST(SerieMeetLaws, EqualSlopesOneAboveTheOther) {
   oracle::check_one_above_the_other(1789, [](serie& x, serie& y) { return inf(x, y); }, oracle::vmeet);
 }
 
+// ---------------------------------------------------------------------------
+// Residuation by a polynomial that ends vertically (a vertical tail as a
+// series): the greatest solution, through the residuation of the two
+// polynomials.  The worked case, then random vertical tails against the
+// enumeration; the series of the divisor gives the same stored form.
+TEST(SerieFrac, ByAPolynomialEndingVertically) {
+  {
+    serie a = stored({{{2, 2}, {3, 10}, {4, 11}}, {{10, INF}}, {0, INF}});
+    poly P = raw({{1, 2}, {3, 11}, {8, INF}});
+    const serie x = frac(a, P);
+    EXPECT_TRUE(has_form(x, {{{2, 0}, {7, 9}}, {{9, INF}}, {0, INF}})) << fields(x);
+    EXPECT_EQ(testforms::text(x), " g^2 d^0+ g^7 d^9+( g^9 d^2147483647)[ g^0 d^2147483647]*");
+  }
+  constexpr std::int64_t G0 = -12, G1 = 120, CHECKED = 40;
+  std::mt19937 rng(1906);
+  std::uniform_int_distribution<exponent> count(1, 9), step(1, 2), past(1, 4), few(1, 3), g9(0, 9), d30(0, 30);
+  for (int trial = 0; trial < 600; ++trial) {
+    // A staircase that ends vertically, by a few steep monomials and a
+    // vertical one: the meet of the quotients by the finite monomials often
+    // holds fewer monomials than the numerator.
+    std::vector<gd> num;
+    exponent ng = 0, nd = 0;
+    for (int i = count(rng); i > 0; --i, ng += step(rng), nd += step(rng)) num.emplace_back(ng, nd);
+    num.emplace_back(ng - 1 + past(rng), INF);
+    std::vector<gd> den;
+    for (int i = few(rng); i > 0; --i) {
+      const exponent dg = g9(rng);
+      den.emplace_back(dg, d30(rng));
+    }
+    den.emplace_back(g9(rng), INF);
+    const poly pa = raw(num);
+    serie a, a2;
+    a = pa;
+    a2 = pa;
+    poly P = raw(den);
+    serie T;
+    T = P;
+    const std::string operands = fields(a) + "  by  " + fields(T);
+    const oracle::Value va = oracle::value_of(a, G0, G1), vb = oracle::value_of(T, 0, G1 - G0);
+    const serie x = frac(a, P);
+    const std::string message = operands + "\n  gives " + fields(x);
+    EXPECT_TRUE(testforms::is_canonical(x)) << message;
+    EXPECT_TRUE(same_form(x, frac(a2, T))) << message;
+    const oracle::Value vx = oracle::value_of(x, G0, G1);
+    ASSERT_TRUE(product_below(vx, vb, va)) << message;
+    const Residual bound = oracle_frac(va, vb, CHECKED);
+    for (std::int64_t g = G0; g < CHECKED; ++g)
+      ASSERT_EQ(vx.d[static_cast<std::size_t>(g - G0)], bound.d[static_cast<std::size_t>(g - G0)])
+          << message << "\n  at g = " << g;
+  }
+}
+
 }  // namespace

@@ -22,11 +22,16 @@
 #include "serie.h"
 #include "value.h"
 #include "vars.h"
+#include "watchdog.h"
 
 using namespace kelo;
 namespace oracle = kelo::testing;
 
 namespace {
+
+// A test process that runs past two minutes (a star that builds powers
+// without end) fails instead of stalling the suite.
+const kelo::testing::Watchdog watchdog("test_star", std::chrono::minutes(2));
 
 constexpr exponent INF = plus_infinity;
 constexpr exponent MINF = minus_infinity;
@@ -398,21 +403,26 @@ TEST(StarValue, RandomPolynomials) {
   }
 }
 
+// The star of the series s is canonical and right in value.
+void expect_series_star(serie& s) {
+  const std::string what = "star of " + fields(s);
+  const oracle::Value x = oracle::value_of(s, 0, H);
+  serie S;
+  try {
+    S = star(s);
+  } catch (const char* thrown) {
+    ADD_FAILURE() << what << " threw " << thrown;
+    return;
+  }
+  EXPECT_TRUE(is_canonical(S)) << what;
+  expect_star_of(x, S, what);
+}
+
 TEST(StarValue, RandomSeries) {
   std::mt19937 rng(777);
   for (int round = 0; round < 200; ++round) {
     serie s = oracle::random_causal_serie(rng);
-    const std::string what = "star of " + fields(s);
-    const oracle::Value x = oracle::value_of(s, 0, H);
-    serie S;
-    try {
-      S = star(s);
-    } catch (const char* thrown) {
-      ADD_FAILURE() << what << " threw " << thrown;
-      continue;
-    }
-    EXPECT_TRUE(is_canonical(S)) << what;
-    expect_star_of(x, S, what);
+    expect_series_star(s);
   }
 }
 
@@ -517,6 +527,52 @@ TEST(StarLargeExponents, NearTheRangeRightOrCode2) {
     expect_star_value_below(M, S, 2147483647);
   }
   EXPECT_GT(computed, 10);
+}
+
+// ---------------------------------------------------------------------------
+// Vertical tails: no power past the vertical monomial is formed
+
+// (a, a+2) + (a+1, a+27) + (a+12, +inf)(0, +inf)*: its square lies past the
+// vertical monomial, so its star is e (+) the series itself, in a moment at
+// either scale (at 139054 the star of the transient alone has a period near
+// (139054, 139056) and a pattern of thousands of monomials).  In value: the
+// products of two of its monomials lie below it (the oracle, on a window
+// past them), and the star is e (+) it.
+TEST(StarSerie, VerticalTailWhoseSquareLiesPastItsVertical) {
+  for (const exponent a : {1000, 139054}) {
+    SCOPED_TRACE(a);
+    const std::vector<gd> p = {{a, a + 2}, {a + 1, a + 27}}, q = {{a + 12, INF}};
+    const Form f{p, q, {0, INF}};
+    serie s = stored(f);
+    const auto start = std::chrono::steady_clock::now();
+    const serie S = star(s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(has_canonical_form(S, {{{0, 0}, p[0], p[1]}, q, {0, INF}})) << fields(S);
+
+    const std::int64_t W = 2 * std::int64_t{a} + 64;
+    const oracle::Value x = oracle::value_of(s, 0, W);
+    std::vector<gd> squares;
+    const std::vector<gd> all = {p[0], p[1], q[0]};
+    for (const gd& m1 : all)
+      for (const gd& m2 : all)
+        squares.emplace_back(m1.getg() + m2.getg(), m1.getd() == INF || m2.getd() == INF ? INF : m1.getd() + m2.getd());
+    EXPECT_TRUE(oracle::vleq(oracle::value_of(raw(squares), 0, W), x));
+    EXPECT_EQ(oracle::value_of(S, 0, W), oracle::vsum(oracle::value_of(e, 0, W), x));
+  }
+}
+
+// Random vertical tails, in value: the star of the transient is taken only
+// below the vertical monomial.
+TEST(StarValue, RandomVerticalTails) {
+  std::mt19937 rng(1904);
+  std::uniform_int_distribution<exponent> from(1, 14);
+  for (int round = 0; round < 200; ++round) {
+    const poly p = oracle::random_causal_poly(rng, 5);
+    const poly q(gd(from(rng), INF));
+    const gd r(0, INF);
+    serie s(p, q, r);
+    expect_series_star(s);
+  }
 }
 
 }  // namespace
