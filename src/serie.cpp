@@ -689,16 +689,14 @@ struct kept_monomials {
 };
 
 // A new polynomial holding `count` monomials written by fill(gd*), flagged
-// simple, under the build's copy limit.  The zero polynomial when count is 0.
+// simple, under the build's copy limit, loaded in one array of whole blocks.
+// The zero polynomial when count is 0.
 template <typename Fill>
 poly built_poly(std::uint64_t count, Fill fill) {
-  poly P;
-  if (count == 0) return P;
+  if (count == 0) return poly();
   require_within_copy_limit(count);
-  monomial_buffer w(raw_monomials(static_cast<std::size_t>(count)));
-  if (!w) throw mem_limite(12);
-  fill(w.get());
-  P.affecte(static_cast<unsigned int>(count), w.get(), 1);
+  poly P = no_poly();
+  if (!poly_internal::load_written(P, static_cast<unsigned int>(count), fill)) throw mem_limite(12);
   return P;
 }
 
@@ -867,6 +865,19 @@ poly vertical_sum(const poly& p, const poly& q, const gd& r) {
   return built_poly(kept.count() + 1, [&kept, start](gd* w) { *kept.write(w) = gd(start, plus_infinity); });
 }
 
+// Runs work(), the general case or the vertical sum, whose work storage is
+// standard containers: a growth that finds no storage is reported as the
+// canonical form's own storage failure, mem_limite(12), never as
+// std::bad_alloc.
+template <typename Work>
+auto with_work_storage(Work work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    throw mem_limite(12);
+  }
+}
+
 }  // namespace
 
 void serie::canon() {
@@ -909,7 +920,7 @@ void serie::canon() {
     } else if (r.getg() > 0 && r.getd() != plus_infinity) {
       // A proper period: the copies q.r^k that begin before the vertical
       // contribute their monomials below it.
-      poly s = vertical_sum(p, q, r);
+      poly s = with_work_storage([&] { return vertical_sum(p, q, r); });
       sum.swap(s);
     } else {
       // The least g at which the true value turns vertical: that of p and
@@ -972,14 +983,16 @@ void serie::canon() {
 
   // General case: 0 < r.g < +inf and 0 < r.d < +inf.  Pruning q by its own
   // period keeps the value, so it is done on q in place.
-  if (q.getn() >= prune_direct_from && finite_staircase(q))
-    prune_staircase(q, r);
-  else
-    prune_pairwise(q, r);
-
   poly np = no_poly(), nq = no_poly();
   gd R = r;
-  if (canonical_general(p, q, r, np, nq, R)) {
+  const bool changed = with_work_storage([&] {
+    if (q.getn() >= prune_direct_from && finite_staircase(q))
+      prune_staircase(q, r);
+    else
+      prune_pairwise(q, r);
+    return canonical_general(p, q, r, np, nq, R);
+  });
+  if (changed) {
     // Install what was built aside; nothing below can throw.
     p.swap(np);
     q.swap(nq);
