@@ -911,7 +911,7 @@ TEST(Canon, ManyCopiesBeforeTheTail) {
 // it keeps (it used to take minutes at n = 5 10^5).
 serie spread_pattern(int n) {
   std::vector<gd> q;
-  for (int i = 0; i < n; ++i) q.push_back(gd(7 * i, 137 * i + (i * i) % 13));
+  for (int i = 0; i < n; ++i) q.push_back(gd(7 * i, 150 * i + (i * i) % 13));
   return serie(poly(), testforms::as_given(q), gd(1000, 20000));
 }
 
