@@ -360,6 +360,9 @@ struct periodic_staircase {
   wide_gd step;
 
   static std::int64_t exponent_at(std::int64_t base, std::int64_t k, std::int64_t step, std::int64_t t) {
+    // The usual case: below 2^30 periods of at most 2^31, nothing nears `far`.
+    constexpr std::int64_t few = std::int64_t{1} << 30;
+    if (k > -few && k < few) return base + k * step;
     const __int128 x = static_cast<__int128>(base) + static_cast<__int128>(k) * step;
     if (x > far) return far + 1 + t;
     if (x < -far) return -far - 1 + t;
