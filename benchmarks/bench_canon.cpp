@@ -4,7 +4,9 @@
 // folded and reduced from a period of 62832 to one of 1), a long transient
 // that the pattern is pushed past and then pulled back over, two-monomial
 // patterns of long periods, a transient far along the pattern's own copies,
-// and sums of series whose common period is long.
+// sums of series whose common period is long, and transients of many copies
+// (below a far vertical monomial, passed by a long fold, or spread over many
+// periods).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -118,6 +120,40 @@ void SumOfCoprimePeriods(benchmark::State& state) {
   }
 }
 BENCHMARK(SumOfCoprimePeriods)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// {epsilon} / {(0,0), (10 n + 8, +inf)} / (10,3): n + 1 copies of (0,0) below
+// a far vertical monomial, all kept.
+void CanonOfAFarVertical(benchmark::State& state) {
+  const exponent n = static_cast<exponent>(state.range(0));
+  poly Q(gd(0, 0));
+  Q.add(gd(10 * n + 8, plus_infinity));
+  run_canon(state, serie(poly(), Q, gd(10, 3)));
+}
+BENCHMARK(CanonOfAFarVertical)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// {epsilon} / {(0,0), (x, 3x)} / (1,1): the fold passes x copies of (0,0),
+// all kept in the transient.
+void CanonOfALongFold(benchmark::State& state) {
+  const exponent x = static_cast<exponent>(state.range(0));
+  poly Q(gd(0, 0));
+  Q.add(gd(x, 3 * x));
+  run_canon(state, serie(poly(), Q, gd(1, 1)));
+}
+BENCHMARK(CanonOfALongFold)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A pattern of n monomials (7i, 150i + i^2 mod 13) over 7n / 1000 periods of
+// (1000, 20000): the fold passes about 3.5 n^2 / 1000 copies, all but the
+// last period of them absorbed by the later monomials of the pattern.
+void CanonOfASpreadPattern(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<gd> q;
+  for (int i = 0; i < n; ++i) q.push_back(gd(7 * i, 150 * i + (i * i) % 13));
+  poly Q;
+  Q.init(static_cast<unsigned int>(q.size()), q.data(), 3);
+  const serie input(poly(), Q, gd(1000, 20000));
+  run_canon(state, input);
+}
+BENCHMARK(CanonOfASpreadPattern)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

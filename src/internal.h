@@ -26,6 +26,11 @@ struct poly_internal {
   // them (no copy limit: nothing is copied from another polynomial), flagged
   // simple.  Without storage it writes add's message and throws mem_limite(5).
   static void load_appended(poly& P, unsigned int n, const gd* v);
+  // Loads n >= 1 monomials, written in place by fill(gd*), into P in one
+  // array of whole blocks, flagged simple (no copy limit: the caller applies
+  // it first).  Returns false, with P unchanged, when there is no storage.
+  template <typename Fill>
+  static bool load_written(poly& P, unsigned int n, Fill fill);
   static unsigned int simple(const poly& P) { return P.simple; }
   static unsigned int nblock(const poly& P) { return P.nblock; }
   static bool has_storage(const poly& P) { return P.data != nullptr; }
@@ -65,6 +70,25 @@ inline gd* raw_monomials(std::size_t count) {
   return static_cast<gd*>(::operator new[](count * sizeof(gd), std::nothrow));
 }
 inline void release_monomials(gd* p) noexcept { ::operator delete[](p); }
+
+template <typename Fill>
+bool poly_internal::load_written(poly& P, unsigned int n, Fill fill) {
+  const unsigned int blocks = n / config::poly_block + 1;
+  gd* fresh = raw_monomials(static_cast<std::size_t>(blocks) * config::poly_block);
+  if (fresh == nullptr) return false;
+  try {
+    fill(fresh);
+  } catch (...) {
+    release_monomials(fresh);
+    throw;
+  }
+  P.release();
+  P.data = fresh;
+  P.n = n;
+  P.nblock = blocks;
+  P.simple = 1;
+  return true;
+}
 
 // What an operation does when its work storage cannot be obtained: writes
 // `message` (unless null) and throws mem_limite(code).

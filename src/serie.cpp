@@ -346,14 +346,37 @@ void to_staircase(std::vector<wide_gd>& v) {
 // The periodic staircase E(t) = pattern[t mod n] (x) step^floor(t / n), for
 // every integer t; E(0) is the first monomial of the pattern.  The pattern
 // fits in one period, so E is increasing in g and in d.
+//
+// Every monomial that the merges compare with E lies within 2^34 of 0, and
+// so does every monomial of E that a result can hold; the indices they
+// reach stay below 2^36 (both exponents grow by at least 1 per index).  Far
+// along E an exponent can still pass 64 bits (2^32 periods of 2^31), so it
+// is formed in 128 bits, and one past `far` is stored as far + 1 + t: that
+// keeps the order of E's own monomials and puts them above every other
+// exponent, and such a monomial is never storable.
 struct periodic_staircase {
+  static constexpr std::int64_t far = std::int64_t{1} << 62;
   std::vector<wide_gd> pattern;
   wide_gd step;
 
+  static std::int64_t exponent_at(std::int64_t base, std::int64_t k, std::int64_t step, std::int64_t t) {
+    // The usual case: below 2^30 periods of at most 2^31, nothing nears `far`.
+    constexpr std::int64_t few = std::int64_t{1} << 30;
+    if (k > -few && k < few) return base + k * step;
+    const __int128 x = static_cast<__int128>(base) + static_cast<__int128>(k) * step;
+    if (x > far) return far + 1 + t;
+    if (x < -far) return -far - 1 + t;
+    return static_cast<std::int64_t>(x);
+  }
+  // E(t) given as pattern[i] shifted by k periods.
+  wide_gd value(std::int64_t i, std::int64_t k, std::int64_t t) const {
+    const wide_gd& m = pattern[static_cast<std::size_t>(i)];
+    return {exponent_at(m.g, k, step.g, t), exponent_at(m.d, k, step.d, t)};
+  }
   wide_gd at(std::int64_t t) const {
     const std::int64_t n = static_cast<std::int64_t>(pattern.size());
     const std::int64_t k = floor_div(t, n);
-    return plus(pattern[static_cast<std::size_t>(t - k * n)], k, step);
+    return value(t - k * n, k, t);
   }
   // Walks E from E(t) on, one index at a time, without a division per step.
   struct cursor {
@@ -362,7 +385,7 @@ struct periodic_staircase {
     cursor(const periodic_staircase& s, std::int64_t t0)
         : E(s), t(t0), k(floor_div(t0, static_cast<std::int64_t>(s.pattern.size()))),
           i(t0 - k * static_cast<std::int64_t>(s.pattern.size())) {}
-    wide_gd value() const { return plus(E.pattern[static_cast<std::size_t>(i)], k, E.step); }
+    wide_gd value() const { return E.value(i, k, t); }
     void next() {
       ++t;
       if (++i == static_cast<std::int64_t>(E.pattern.size())) {
@@ -403,16 +426,24 @@ struct periodic_staircase {
 // visits the monomials in the sort order and keeps each whose d exceeds
 // every d before it; a source whose next monomial is absorbed jumps at once
 // to its first monomial that is not, so absorbed copies are never visited
-// one by one, and the monomials of `fixed` or of E kept in a row are
-// recorded as one range.
+// one by one, and the monomials of one source kept in a row are recorded as
+// one range.
+//
+// The copies and E are closed under the step: a copy or a monomial of E
+// shifted by one step is a later copy of the same progression, a monomial
+// of E, or past g_limit (the progressions end there).  So a copy that a
+// copy or a monomial of E absorbs has every later copy of its progression
+// absorbed too, each by that monomial's own shift, and the progression ends
+// there: the merge costs what it keeps and the number of its sources, not
+// the copies they pass.
 class staircase_merge {
  public:
   struct progression {
     wide_gd base;
     std::int64_t count;
   };
-  enum class kind { single, fixed_range, periodic_range };
-  struct item {  // one kept monomial m, fixed[i0..i1] or E(i0), ..., E(i1)
+  enum class kind { progression_range, fixed_range, periodic_range };
+  struct item {  // the copies m (x) step^i, i0 <= i <= i1, fixed[i0..i1] or E(i0), ..., E(i1)
     kind k;
     wide_gd m;
     std::int64_t i0, i1;
@@ -520,15 +551,32 @@ class staircase_merge {
 
   void take_progression(const head& h) {
     const progression& pr = progressions_[static_cast<std::size_t>(h.source)];
-    std::int64_t k = h.index;
-    if (h.m.d > top_) {
-      items_.push_back({kind::single, h.m, 0, 0});
-      top_ = h.m.d;
-      ++k;
-    } else {
-      k = floor_div(top_ - pr.base.d, step_.d) + 1;  // the first copy above every d so far
+    if (h.m.d <= top_) {
+      if (h.m.d <= top_closed_) return;  // absorbed with every later copy
+      // Absorbed by `fixed` alone: on from the first copy above every d so far.
+      const std::int64_t k = floor_div(top_ - pr.base.d, step_.d) + 1;
+      if (k < pr.count) offer({plus(pr.base, k, step_), h.source, k});
+      return;
     }
-    if (k < pr.count) offer({plus(pr.base, k, step_), h.source, k});
+    // Kept, with the copies after it that come before the next monomial of
+    // every other source (their d rises with each).
+    std::int64_t last = pr.count - 1;
+    wide_gd other;
+    bool from_fixed = false;
+    if (next_other(other, from_fixed)) {
+      // The first copy whose g reaches other.g; it comes before `other`
+      // only with the same g and a larger d.
+      const std::int64_t reach = exact::ceil_div(other.g - pr.base.g, step_.g);
+      std::int64_t before = reach - 1;
+      if (reach < pr.count) {
+        const wide_gd m = plus(pr.base, reach, step_);
+        if (m.g == other.g && m.d > other.d) before = reach;
+      }
+      last = std::max(h.index, std::min(last, before));
+    }
+    items_.push_back({kind::progression_range, pr.base, h.index, last});
+    top_ = top_closed_ = plus(pr.base, last, step_).d;
+    if (last + 1 < pr.count) offer({plus(pr.base, last + 1, step_), h.source, last + 1});
   }
 
   // Returns true when E is all that is left: its tail starts here.
@@ -559,7 +607,7 @@ class staircase_merge {
       ++next_fixed_;
     }
     items_.push_back({kind::periodic_range, {}, t, last});
-    top_ = E_->at(last).d;
+    top_ = top_closed_ = E_->at(last).d;
     offer({E_->at(last + 1), periodic_source, last + 1});
     return false;
   }
@@ -572,9 +620,21 @@ class staircase_merge {
   std::vector<head> heap_;
   std::size_t next_fixed_ = 0;
   std::vector<item> items_;
-  std::int64_t top_ = INT64_MIN;  // the largest d kept so far
+  std::int64_t top_ = INT64_MIN;         // the largest d kept so far
+  std::int64_t top_closed_ = INT64_MIN;  // the same among the copies and E
   std::int64_t tail_ = 0;
 };
+
+// The monomial at index i (i0 <= i <= i1) of a kept item of a merge whose
+// copies advance by `step`.
+wide_gd item_monomial(const staircase_merge::item& it, std::int64_t i, const std::vector<wide_gd>& fixed,
+                      const wide_gd& step, const periodic_staircase* E) {
+  switch (it.k) {
+    case staircase_merge::kind::progression_range: return plus(it.m, i, step);
+    case staircase_merge::kind::fixed_range: return fixed[static_cast<std::size_t>(i)];
+    default: return E->at(i);
+  }
+}
 
 // The kept monomials of a merge, items[0, end) of it, with the last range
 // cut after `cut_last` monomials when that is not -1: counted, checked and
@@ -584,20 +644,15 @@ struct kept_monomials {
   std::size_t end;
   std::int64_t cut_last;  // -1: the whole of items[end - 1]
   const std::vector<wide_gd>& fixed;
+  wide_gd step;
   const periodic_staircase* E;
 
   std::int64_t length(std::size_t i) const {
-    const staircase_merge::item& it = items[i];
-    const std::int64_t whole = it.k == staircase_merge::kind::single ? 1 : it.i1 - it.i0 + 1;
+    const std::int64_t whole = items[i].i1 - items[i].i0 + 1;
     return i + 1 == end && cut_last >= 0 ? cut_last : whole;
   }
   wide_gd nth(std::size_t i, std::int64_t j) const {
-    const staircase_merge::item& it = items[i];
-    switch (it.k) {
-      case staircase_merge::kind::single: return it.m;
-      case staircase_merge::kind::fixed_range: return fixed[static_cast<std::size_t>(it.i0 + j)];
-      default: return E->at(it.i0 + j);
-    }
+    return item_monomial(items[i], items[i].i0 + j, fixed, step, E);
   }
   std::uint64_t count() const {
     std::uint64_t n = 0;
@@ -637,16 +692,14 @@ struct kept_monomials {
 };
 
 // A new polynomial holding `count` monomials written by fill(gd*), flagged
-// simple, under the build's copy limit.  The zero polynomial when count is 0.
+// simple, under the build's copy limit, loaded in one array of whole blocks.
+// The zero polynomial when count is 0.
 template <typename Fill>
 poly built_poly(std::uint64_t count, Fill fill) {
-  poly P;
-  if (count == 0) return P;
+  if (count == 0) return poly();
   require_within_copy_limit(count);
-  monomial_buffer w(raw_monomials(static_cast<std::size_t>(count)));
-  if (!w) throw mem_limite(12);
-  fill(w.get());
-  P.affecte(static_cast<unsigned int>(count), w.get(), 1);
+  poly P = no_poly();
+  if (!poly_internal::load_written(P, static_cast<unsigned int>(count), fill)) throw mem_limite(12);
   return P;
 }
 
@@ -709,6 +762,7 @@ periodic_staircase least_period(std::vector<wide_gd> window, wide_gd R) {
 // are built in np, nq and R, and true returned; false when p, q and r are
 // that form already.  p and q are only read (q has been pruned).
 bool canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly& nq, gd& R) {
+  const wide_gd step = widen(r);
   std::vector<staircase_merge::progression> passed;
   const periodic_staircase E = least_period(fold(q, r, passed), widen(r));
   std::vector<wide_gd> fixed = is_zero_poly(p) ? std::vector<wide_gd>() : widen_all(p);
@@ -718,12 +772,12 @@ bool canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly
   for (const staircase_merge::progression& pr : passed) copies += static_cast<std::uint64_t>(pr.count);
   if (!passed.empty() && copies <= 4 * (std::uint64_t{q.getn()} + fixed.size())) {
     for (const staircase_merge::progression& pr : passed)
-      for (std::int64_t c = 0; c < pr.count; ++c) fixed.push_back(plus(pr.base, c, widen(r)));
+      for (std::int64_t c = 0; c < pr.count; ++c) fixed.push_back(plus(pr.base, c, step));
     to_staircase(fixed);
     passed.clear();
   }
 
-  staircase_merge merge(fixed, passed, widen(r), &E, INT64_MAX);
+  staircase_merge merge(fixed, passed, step, &E, INT64_MAX);
   merge.run();
   const std::vector<staircase_merge::item>& items = merge.items();
 
@@ -745,18 +799,16 @@ bool canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly
       --k;
     }
   };
-  auto continues = [&](const wide_gd& m) { return m == plus(E.pattern[static_cast<std::size_t>(pos)], k, E.step); };
+  auto continues = [&](const wide_gd& m) { return m == E.value(pos, k, start - 1); };
   std::size_t end = items.size();
   std::int64_t cut_last = -1;
   while (end > 0) {
     const staircase_merge::item& it = items[end - 1];
     if (it.k == staircase_merge::kind::periodic_range && it.i1 == start - 1) {
       go_to(it.i0);
-    } else if (it.k == staircase_merge::kind::single && continues(it.m)) {
-      back();
-    } else if (it.k == staircase_merge::kind::fixed_range) {
+    } else if (it.k != staircase_merge::kind::periodic_range) {
       std::int64_t i = it.i1;
-      while (i >= it.i0 && continues(fixed[static_cast<std::size_t>(i)])) {
+      while (i >= it.i0 && continues(item_monomial(it, i, fixed, step, &E))) {
         back();
         --i;
       }
@@ -770,7 +822,7 @@ bool canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly
     --end;
   }
 
-  const kept_monomials kept{items, end, cut_last, fixed, &E};
+  const kept_monomials kept{items, end, cut_last, fixed, step, &E};
   kept.require_storable();
   // The form it has already (a canonical series) is kept as it is.
   bool same = E.step == widen(r) && static_cast<std::int64_t>(q.getn()) == n;
@@ -811,9 +863,22 @@ poly vertical_sum(const poly& p, const poly& q, const gd& r) {
   }
   staircase_merge merge(fixed, copies, step, nullptr, start);
   merge.run();
-  const kept_monomials kept{merge.items(), merge.items().size(), -1, fixed, nullptr};
+  const kept_monomials kept{merge.items(), merge.items().size(), -1, fixed, step, nullptr};
   kept.require_storable();
   return built_poly(kept.count() + 1, [&kept, start](gd* w) { *kept.write(w) = gd(start, plus_infinity); });
+}
+
+// Runs work(), the general case or the vertical sum, whose work storage is
+// standard containers: a growth that finds no storage is reported as the
+// canonical form's own storage failure, mem_limite(12), never as
+// std::bad_alloc.
+template <typename Work>
+auto with_work_storage(Work work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    throw mem_limite(12);
+  }
 }
 
 }  // namespace
@@ -858,7 +923,7 @@ void serie::canon() {
     } else if (r.getg() > 0 && r.getd() != plus_infinity) {
       // A proper period: the copies q.r^k that begin before the vertical
       // contribute their monomials below it.
-      poly s = vertical_sum(p, q, r);
+      poly s = with_work_storage([&] { return vertical_sum(p, q, r); });
       sum.swap(s);
     } else {
       // The least g at which the true value turns vertical: that of p and
@@ -921,14 +986,16 @@ void serie::canon() {
 
   // General case: 0 < r.g < +inf and 0 < r.d < +inf.  Pruning q by its own
   // period keeps the value, so it is done on q in place.
-  if (q.getn() >= prune_direct_from && finite_staircase(q))
-    prune_staircase(q, r);
-  else
-    prune_pairwise(q, r);
-
   poly np = no_poly(), nq = no_poly();
   gd R = r;
-  if (canonical_general(p, q, r, np, nq, R)) {
+  const bool changed = with_work_storage([&] {
+    if (q.getn() >= prune_direct_from && finite_staircase(q))
+      prune_staircase(q, r);
+    else
+      prune_pairwise(q, r);
+    return canonical_general(p, q, r, np, nq, R);
+  });
+  if (changed) {
     // Install what was built aside; nothing below can throw.
     p.swap(np);
     q.swap(nq);

@@ -752,4 +752,184 @@ TEST(CanonProperty, NearTheRangeRightOrRefused) {
   EXPECT_GT(done, 0);
 }
 
+// ---------------------------------------------------------------------------
+// Canonical form: periods skewed to the range, far transients, long merges
+
+// The values of s and of `reference` agree on a window of 64 around every g
+// of `near`.  The enumeration clamps a d past 2^60 (a path-dependent value
+// there), so both must only lie past 2^59 alike at such a g.
+::testing::AssertionResult same_near(const serie& s, const serie& reference, const std::vector<std::int64_t>& near) {
+  constexpr std::int64_t beyond = std::int64_t{1} << 59;
+  auto far = [](std::int64_t d) { return d != oracle::POS && d > beyond; };
+  for (std::int64_t g : near) {
+    const oracle::Value a = oracle::value_of(s, g - 32, g + 32), b = oracle::value_of(reference, g - 32, g + 32);
+    for (std::size_t i = 0; i < a.d.size(); ++i) {
+      const bool same = far(a.d[i]) || far(b.d[i]) ? far(a.d[i]) && far(b.d[i]) : a.d[i] == b.d[i];
+      if (!same) return ::testing::AssertionFailure() << "near g = " << g << ": " << show(a) << " against " << show(b);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::int64_t> finite_gs(const serie& s) {
+  std::vector<std::int64_t> gs;
+  for (const poly* P : {&s.getp(), &s.getq()})
+    for (unsigned int i = 0; i < P->getn(); ++i)
+      if (const exponent g = P->getpol(static_cast<int>(i)).getg(); g != INF && g != MINF) gs.push_back(g);
+  return gs;
+}
+
+// canon() of `form`: the value kept and a canonical form reached, or
+// taille_incorrecte(2) with the value kept and the flag left 0.  Returns
+// whether it was refused.
+bool canon_right_or_refused(const Form& form) {
+  serie s = stored(form);
+  const serie in = stored(form);
+  std::vector<std::int64_t> near = finite_gs(in);
+  try {
+    s.canon();
+  } catch (const taille_incorrecte& x) {
+    EXPECT_EQ(x.erreur, 2) << fields(form);
+    EXPECT_TRUE(same_near(s, in, near)) << fields(form);
+    EXPECT_EQ(serie_internal::canonise(s), 0) << fields(form);
+    return true;
+  }
+  for (std::int64_t g : finite_gs(s)) near.push_back(g);
+  EXPECT_TRUE(same_near(s, in, near)) << fields(form) << " gave " << fields(s);
+  EXPECT_TRUE(is_canonical(s)) << fields(form);
+  return false;
+}
+
+// Periods of 2^31 in one exponent and a few units in the other, with the
+// transient and the pattern at the two ends of the range: E's monomials far
+// along the period pass 64 bits (an index of 2^32 times a period of 2^31)
+// before the merge ends; none of it wraps (the sanitizer build checks it).
+TEST(Canon, PeriodsSkewedToTheRange) {
+  const Form absorbed{{{2147483606, -2147480614}}, {{-2147483501, -2147480399}}, {1, 2147483646}};
+  serie s = within_deadline(std::packaged_task<serie()>([&absorbed] {
+                              serie t;
+                              t.init(stored(absorbed).getp(), stored(absorbed).getq(), absorbed.r);
+                              return t;
+                            }),
+                            "a transient absorbed 2^32 periods on");
+  EXPECT_TRUE(has_form(s, {{}, {{-2147483501, -2147480399}}, {1, 2147483646}})) << fields(s);
+  EXPECT_TRUE(same_near(s, stored(absorbed), {-2147483501, -2147483500, 2147483606}));
+
+  std::mt19937 rng(20270119);
+  auto uniform = [&rng](std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+  };
+  int refused = 0, done = 0;
+  within_deadline(std::packaged_task<int()>([&] {
+                    for (int round = 0; round < 400; ++round) {
+                      const std::int64_t wide = 2147483646 - uniform(0, 64), narrow = uniform(1, 4);
+                      const bool g_wide = round % 2 == 1;
+                      const gd r(static_cast<exponent>(g_wide ? wide : narrow), static_cast<exponent>(g_wide ? narrow : wide));
+                      auto low = [&] { return static_cast<exponent>(-2147483646 + uniform(0, 4096)); };
+                      auto high = [&] { return static_cast<exponent>(2147483646 - uniform(0, 4096)); };
+                      Form f{{}, {}, r};
+                      std::vector<gd> q{gd(low(), low())};
+                      if (uniform(0, 1) == 1) q.push_back(gd(q[0].getg() + static_cast<exponent>(uniform(1, 3)), q[0].getd() + static_cast<exponent>(uniform(1, 3))));
+                      f.q = q;
+                      switch (uniform(0, 3)) {
+                        case 0: f.p = {gd(high(), low())}; break;
+                        case 1: f.p = {gd(low(), high())}; break;
+                        case 2: f.p = {gd(high(), high())}; break;
+                        default: break;
+                      }
+                      (canon_right_or_refused(f) ? refused : done) += 1;
+                    }
+                    return 0;
+                  }),
+                  "canon() of periods skewed to the range");
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(done, 0);
+}
+
+// Transients of many copies that the fold passes, or of many monomials below
+// a far vertical one: small ones in value in every build, and ones past the
+// copy limit meet it at once (the builds that end the process are run end to
+// end by the limits driver).
+TEST(Canon, ManyCopiesBeforeTheTail) {
+  const std::vector<CanonCase> small = {
+      {"1000 passed copies", {{}, {{0, 0}, {1000, 3000}}, {1, 1}}, {{}, {}, {1, 1}}},
+      {"1003 monomials before a vertical", {{}, {{0, 0}, {10028, INF}}, {10, 3}}, {{}, {}, {0, INF}}},
+  };
+  for (const CanonCase& c : small) {
+    const serie s = within_deadline(std::packaged_task<serie()>([&c] {
+                                      serie t = stored(c.in);
+                                      t.canon();
+                                      return t;
+                                    }),
+                                    c.what);
+    EXPECT_EQ(s.getr(), c.out.r) << c.what;
+    EXPECT_TRUE(is_canonical(s)) << c.what;
+    std::vector<std::int64_t> near;
+    for (std::int64_t g = 0; g <= 10100; g += 50) near.push_back(g);
+    EXPECT_TRUE(same_near(s, stored(c.in), near)) << c.what;
+  }
+  EXPECT_EQ(within_deadline(std::packaged_task<serie()>([] {
+                              serie t = stored({{}, {{0, 0}, {1000, 3000}}, {1, 1}});
+                              t.canon();
+                              return t;
+                            }),
+                            "1000 passed copies")
+                .getp()
+                .getn(),
+            1000u);
+
+  if constexpr (config::copy_limit_kind != config::CopyLimit::blocks_throw) {
+    GTEST_SKIP() << "this build ends the process at its copy limit";
+  } else {
+    const std::vector<std::pair<const char*, Form>> past = {
+        {"10^8 monomials before a vertical", {{}, {{0, 0}, {1000000028, INF}}, {10, 3}}},
+        {"6 10^7 passed copies", {{}, {{0, 0}, {60000000, 180000000}}, {1, 1}}},
+        {"2 10^8 passed copies", {{}, {{0, 0}, {200000000, 600000000}}, {1, 1}}},
+    };
+    for (const auto& [what, form] : past) {
+      serie s = stored(form);
+      const std::string before = fields(s);
+      const int code = within_deadline(std::packaged_task<int()>([&s] {
+                                         try {
+                                           s.canon();
+                                         } catch (const mem_limite& x) {
+                                           return x.memoire;
+                                         }
+                                         return -1;
+                                       }),
+                                       what);
+      EXPECT_EQ(code, 0) << what;
+      EXPECT_EQ(fields(s), before) << what;
+      EXPECT_EQ(serie_internal::canonise(s), 0) << what;
+    }
+  }
+}
+
+// A pattern of n monomials spread over hundreds of periods, as a product of
+// stars hands it to canon(): the fold passes ~n * 70 copies, most of them
+// absorbed, and the transient keeps a few per monomial.  The merge costs what
+// it keeps (it used to take minutes at n = 5 10^5).
+serie spread_pattern(int n) {
+  std::vector<gd> q;
+  for (int i = 0; i < n; ++i) q.push_back(gd(7 * i, 150 * i + (i * i) % 13));
+  return serie(poly(), testforms::as_given(q), gd(1000, 20000));
+}
+
+TEST(Canon, PatternSpreadOverManyPeriods) {
+  const serie in = spread_pattern(20000);
+  const serie s = within_deadline(std::packaged_task<serie()>([&in] {
+                                    serie t = in;
+                                    t.canon();
+                                    return t;
+                                  }),
+                                  "a pattern of 20000 monomials over 140 periods");
+  EXPECT_TRUE(is_canonical(s));
+  std::vector<std::int64_t> near;
+  const std::vector<std::int64_t> gs = finite_gs(s);
+  for (std::size_t i = 0; i < gs.size(); i += gs.size() / 40 + 1) near.push_back(gs[i]);
+  near.push_back(gs.back());
+  near.push_back(140000);
+  EXPECT_TRUE(same_near(s, in, near));
+}
+
 }  // namespace
