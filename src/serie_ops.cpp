@@ -480,10 +480,10 @@ serie oplus(serie& s1, serie& s2) {
     const gd rl = L.getr();
     const exponent start = first(H.getq()).getg();
     const poly& lq = L.getq();
-    for (unsigned int j = 0; j < lq.getn(); ++j) {
-      const gd& m = at(lq, j);
-      append_periods(P, m, rl, ceil_div(wide(start) - wide(m.getg()), wide(rl.getg())));
-    }
+    std::vector<std::int64_t> count(lq.getn());
+    for (unsigned int j = 0; j < lq.getn(); ++j)
+      count[j] = std::max<std::int64_t>(0, ceil_div(wide(start) - wide(at(lq, j).getg()), wide(rl.getg())));
+    append_counted(P, lq, rl, count);
     return canonical(P, H.getq(), H.getr());
   }
 
