@@ -9,6 +9,7 @@
 // of a monomial of infinite delay (star_detail, declared in internal.h).
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -92,15 +93,22 @@ std::vector<gd> close_under(const std::vector<gd>& S, const gd& m, exponent numa
 // least g of a monomial with d = +inf), before the vertical tail from numax.
 // P holds causal monomials with g > 0 (those with g = 0 or d = 0 have been
 // dealt with).  Exponents are exact: a d past the 32-bit range throws
-// taille_incorrecte(2).
+// taille_incorrecte(2).  The staircase is gathered in standard vectors: a
+// growth that finds no storage is reported as the copy of the result's
+// monomials would report it, mem_limite(1), never as std::bad_alloc.
 serie infinite_delay(const poly& P, exponent numax) {
-  std::vector<gd> S{e};
-  for (std::size_t i = 0; i < P.getn(); ++i) {
-    const gd& m = at(P, i);
-    // The monomial of infinite delay, and any other not below numax, adds
-    // nothing; g > 0 holds for the others, which bounds the powers.
-    if (m.getg() >= numax || m.getg() <= 0) continue;
-    S = close_under(S, m, numax);
+  std::vector<gd> S;
+  try {
+    S.push_back(e);
+    for (std::size_t i = 0; i < P.getn(); ++i) {
+      const gd& m = at(P, i);
+      // The monomial of infinite delay, and any other not below numax, adds
+      // nothing; g > 0 holds for the others, which bounds the powers.
+      if (m.getg() >= numax || m.getg() <= 0) continue;
+      S = close_under(S, m, numax);
+    }
+  } catch (const std::bad_alloc&) {
+    throw mem_limite(1);
   }
   poly p;
   p.init(static_cast<unsigned int>(S.size()), S.data(), 2);  // already in sort order

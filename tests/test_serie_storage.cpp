@@ -143,4 +143,42 @@ TEST(CanonStorage, AFailedSumKeepsItsOperands) {
       false);
 }
 
+// The star of a series that ends vertically gathers the staircase below the
+// vertical monomial: a refused allocation there is a mem_limite, never a
+// std::bad_alloc, and the next star completes.
+TEST(StarStorage, AStarBelowAVerticalMonomialReportsItsStorage) {
+  const std::vector<Form> cases = {
+      {{}, {{0, 0}, {300, INF}}, {1, 1}},
+      {{{2, 3}}, {{5, 9}, {40, INF}}, {1, 1}},
+  };
+  for (const Form& f : cases) {
+    serie in = stored(f);
+    const serie expected = star(in);
+    bool completed = false;
+    for (long k = 0; k < 100000 && !completed; ++k) {
+      serie s = stored(f);
+      Discard sink;
+      std::streambuf* out = std::cout.rdbuf(&sink);
+      int code = -1;
+      fault::seen = 0;
+      fault::refused = k;
+      try {
+        serie t = star(s);
+        completed = true;
+        fault::refused = -1;
+        std::cout.rdbuf(out);
+        EXPECT_EQ(t == expected, 1) << fields(t);
+      } catch (const mem_limite& x) {
+        code = x.memoire;
+      } catch (const std::bad_alloc&) {
+        code = -2;
+      }
+      fault::refused = -1;
+      std::cout.rdbuf(out);
+      if (!completed) EXPECT_GE(code, 0) << "refusal " << k << " escaped as std::bad_alloc";
+    }
+    EXPECT_TRUE(completed);
+  }
+}
+
 }  // namespace
