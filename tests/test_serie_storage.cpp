@@ -60,6 +60,28 @@ struct Case {
   Form in;
 };
 
+// What `op` gives with the allocation numbered k refused and the standard
+// output discarded: kCompleted, kBadAlloc (a refused standard allocation
+// passed through), or the code of the mem_limite thrown.
+constexpr int kCompleted = -1, kBadAlloc = -2;
+int with_refusal(long k, const std::function<void()>& op) {
+  Discard sink;
+  std::streambuf* out = std::cout.rdbuf(&sink);
+  int code = kCompleted;
+  fault::seen = 0;
+  fault::refused = k;
+  try {
+    op();
+  } catch (const mem_limite& x) {
+    code = x.memoire;
+  } catch (const std::bad_alloc&) {
+    code = kBadAlloc;
+  }
+  fault::refused = -1;
+  std::cout.rdbuf(out);
+  return code;
+}
+
 // Runs `op` on the series built from each case with the k-th allocation
 // refused, for k = 0, 1, ... until it completes.  `op` ends with s canonical;
 // when `flag_kept` is set, a failed op leaves s not flagged canonical.
@@ -74,21 +96,9 @@ void each_refusal(const std::vector<Case>& cases, const std::function<void(serie
     for (; k < 100000 && !completed; ++k) {
       serie s = stored(c.in);
       const std::string before = value(s);
-      Discard sink;
-      std::streambuf* out = std::cout.rdbuf(&sink);
-      int code = -1;
-      fault::seen = 0;
-      fault::refused = k;
-      try {
-        op(s);
-        completed = true;
-      } catch (const mem_limite& x) {
-        code = x.memoire;
-      } catch (const std::bad_alloc&) {
-        code = 0;  // a refused standard allocation, passed through
-      }
-      fault::refused = -1;
-      std::cout.rdbuf(out);
+      int code = with_refusal(k, [&] { op(s); });
+      completed = code == kCompleted;
+      if (code == kBadAlloc) code = 0;  // a refused standard allocation, passed through
       ASSERT_EQ(value(s), before) << "refusal " << k << " (code " << code << "): " << fields(s);
       if (completed) {
         EXPECT_EQ(s == expected, 1) << fields(s) << " against " << fields(expected);
@@ -157,25 +167,11 @@ TEST(StarStorage, AStarBelowAVerticalMonomialReportsItsStorage) {
     bool completed = false;
     for (long k = 0; k < 100000 && !completed; ++k) {
       serie s = stored(f);
-      Discard sink;
-      std::streambuf* out = std::cout.rdbuf(&sink);
-      int code = -1;
-      fault::seen = 0;
-      fault::refused = k;
-      try {
-        serie t = star(s);
-        completed = true;
-        fault::refused = -1;
-        std::cout.rdbuf(out);
-        EXPECT_EQ(t == expected, 1) << fields(t);
-      } catch (const mem_limite& x) {
-        code = x.memoire;
-      } catch (const std::bad_alloc&) {
-        code = -2;
-      }
-      fault::refused = -1;
-      std::cout.rdbuf(out);
-      if (!completed) EXPECT_GE(code, 0) << "refusal " << k << " escaped as std::bad_alloc";
+      serie t;
+      const int code = with_refusal(k, [&] { t = star(s); });
+      completed = code == kCompleted;
+      if (completed) EXPECT_EQ(t == expected, 1) << fields(t);
+      EXPECT_NE(code, kBadAlloc) << "refusal " << k << " escaped as std::bad_alloc";
     }
     EXPECT_TRUE(completed);
   }
