@@ -2,6 +2,7 @@
 // or a monomial operand.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -42,26 +43,36 @@ std::int64_t period_count(i128 n) {
   return static_cast<std::int64_t>(n);
 }
 
-// P followed by q[j] (x) r^i for i = 0 .. count[j] - 1, each monomial q[j]
-// of q in turn: the polynomial that appending them to P one at a time
-// (poly::add) would leave.  The exponents are tested first (the last copy of
-// each q[j] is the largest), then the build's copy limit on what P will hold,
-// so that either acts before anything is built; the monomials are then
-// loaded in one allocation.
-void append_counted(poly& P, const poly& q, const gd& r, const std::vector<std::int64_t>& count) {
+// The copies q[j] (x) r^i, i = from .. count[j] - 1, of each monomial q[j]
+// of a pattern q in turn.
+struct counted_copies {
+  const poly& q;
+  gd r;
+  std::vector<std::int64_t> count;
+  std::int64_t from = 0;
+};
+
+// P followed by the copies of each part in turn: the polynomial that
+// appending them to P one at a time (poly::add) would leave.  The exponents
+// are tested first (the last copy of each q[j] is the largest), then the
+// build's copy limit on what P will hold, so that either acts before
+// anything is built; the monomials are then loaded in one allocation.
+void append_counted(poly& P, std::initializer_list<counted_copies> parts) {
   std::uint64_t appended = 0;
-  for (unsigned int j = 0; j < q.getn(); ++j)
-    if (count[j] > 0) {
-      shifted(at(q, j), r, count[j] - 1);
-      appended += static_cast<std::uint64_t>(count[j]);
-    }
+  for (const counted_copies& c : parts)
+    for (unsigned int j = 0; j < c.q.getn(); ++j)
+      if (c.count[j] > c.from) {
+        shifted(at(c.q, j), c.r, c.count[j] - 1);
+        appended += static_cast<std::uint64_t>(c.count[j] - c.from);
+      }
   if (appended == 0) return;
   const std::uint64_t total = P.getn() + appended;
   require_within_copy_limit(total);
   monomial_buffer w = work_monomials(static_cast<std::size_t>(total), "poly::add(const gd &)", 5);
   gd* out = std::copy(P.getdata(), P.getdata() + P.getn(), w.get());
-  for (unsigned int j = 0; j < q.getn(); ++j)
-    for (std::int64_t i = 0; i < count[j]; ++i) *out++ = shifted(at(q, j), r, i);
+  for (const counted_copies& c : parts)
+    for (unsigned int j = 0; j < c.q.getn(); ++j)
+      for (std::int64_t i = c.from; i < c.count[j]; ++i) *out++ = shifted(at(c.q, j), c.r, i);
   P.init(static_cast<unsigned int>(total), w.get(), 1);
 }
 
@@ -463,7 +474,7 @@ serie oplus(serie& s1, serie& s2) {
       const i128 below = ceil_div(rag * (i128{m.getd()} - a0.getd()) + rad * (R - offset), den);
       count[j] = period_count(std::min(k, std::max(reached, below)));
     }
-    append_counted(P, bq, rb, count);
+    append_counted(P, {{bq, rb, std::move(count)}});
     return canonical(P, A.getq(), ra);
   }
 
@@ -480,10 +491,10 @@ serie oplus(serie& s1, serie& s2) {
     const gd rl = L.getr();
     const exponent start = first(H.getq()).getg();
     const poly& lq = L.getq();
-    for (unsigned int j = 0; j < lq.getn(); ++j) {
-      const gd& m = at(lq, j);
-      append_periods(P, m, rl, ceil_div(wide(start) - wide(m.getg()), wide(rl.getg())));
-    }
+    std::vector<std::int64_t> count(lq.getn());
+    for (unsigned int j = 0; j < lq.getn(); ++j)
+      count[j] = period_count(ceil_div(wide(start) - wide(at(lq, j).getg()), wide(rl.getg())));
+    append_counted(P, {{lq, rl, std::move(count)}});
     return canonical(P, H.getq(), H.getr());
   }
 
@@ -493,13 +504,10 @@ serie oplus(serie& s1, serie& s2) {
   const std::int64_t N2 = R.getg() / r2.getg();
   const poly& q1 = s1.getq();
   const poly& q2 = s2.getq();
-  for (unsigned int j = 0; j < q1.getn(); ++j) shifted(at(q1, j), r1, N1 - 1);
-  for (unsigned int j = 0; j < q2.getn(); ++j) shifted(at(q2, j), r2, N2 - 1);
+  // W: q1, then its copies 1 .. N1 - 1, then those of q2, 0 .. N2 - 1.
   poly W(q1);
-  for (std::int64_t i = 1; i <= N1 - 1; ++i)
-    for (unsigned int j = 0; j < q1.getn(); ++j) W.add(shifted(at(q1, j), r1, i));
-  for (std::int64_t i = 0; i <= N2 - 1; ++i)
-    for (unsigned int j = 0; j < q2.getn(); ++j) W.add(shifted(at(q2, j), r2, i));
+  append_counted(W, {{q1, r1, std::vector<std::int64_t>(q1.getn(), N1), 1},
+                     {q2, r2, std::vector<std::int64_t>(q2.getn(), N2)}});
   return canonical(P, W, R);
 }
 
