@@ -44,35 +44,65 @@ std::int64_t period_count(i128 n) {
 }
 
 // The copies q[j] (x) r^i, i = from .. count[j] - 1, of each monomial q[j]
-// of a pattern q in turn.
+// of a pattern q in turn, less those that a monomial of `absorbing` (a
+// staircase in simple form, when given) absorbs: a sum with it drops them.
 struct counted_copies {
   const poly& q;
   gd r;
   std::vector<std::int64_t> count;
   std::int64_t from = 0;
+  const poly* absorbing = nullptr;
 };
 
+using index_ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;  // [from, to)
+
+// The indices i in [from, count) of the copies m (x) r^i that no monomial of
+// `absorbing` absorbs.  A monomial a absorbs the copies with g >= a.g and
+// d <= a.d, one range of i; along a staircase these ranges only move on.
+index_ranges kept_copies(const gd& m, const gd& r, std::int64_t from, std::int64_t count, const poly* absorbing) {
+  index_ranges kept;
+  if (absorbing != nullptr)
+    for (unsigned int i = 0; i < absorbing->getn() && from < count; ++i) {
+      const gd& a = at(*absorbing, i);
+      if (!exact::finite(a.getg()) || a.getd() == minus_infinity) continue;
+      const std::int64_t lo = std::max<std::int64_t>(from, ceil_div(wide(a.getg()) - wide(m.getg()), wide(r.getg())));
+      const std::int64_t hi =
+          a.getd() == plus_infinity
+              ? count
+              : static_cast<std::int64_t>(std::min<i128>(count, floor_div(wide(a.getd()) - wide(m.getd()), wide(r.getd())) + 1));
+      if (lo >= hi) continue;
+      kept.emplace_back(from, lo);
+      from = hi;
+    }
+  if (from < count) kept.emplace_back(from, count);
+  return kept;
+}
+
 // P followed by the copies of each part in turn: the polynomial that
-// appending them to P one at a time (poly::add) would leave.  The exponents
-// are tested first (the last copy of each q[j] is the largest), then the
-// build's copy limit on what P will hold, so that either acts before
-// anything is built; the monomials are then loaded in one allocation.
+// appending them to P one at a time (poly::add) would leave, less the
+// absorbed copies.  The exponents are tested first (the last copy of each
+// q[j] is the largest), then the build's copy limit on what P will hold, so
+// that either acts before anything is built; the monomials are then loaded
+// in one allocation.
 void append_counted(poly& P, std::initializer_list<counted_copies> parts) {
   std::uint64_t appended = 0;
+  std::vector<index_ranges> kept;
   for (const counted_copies& c : parts)
-    for (unsigned int j = 0; j < c.q.getn(); ++j)
-      if (c.count[j] > c.from) {
-        shifted(at(c.q, j), c.r, c.count[j] - 1);
-        appended += static_cast<std::uint64_t>(c.count[j] - c.from);
-      }
+    for (unsigned int j = 0; j < c.q.getn(); ++j) {
+      if (c.count[j] > c.from) shifted(at(c.q, j), c.r, c.count[j] - 1);
+      kept.push_back(kept_copies(at(c.q, j), c.r, c.from, c.count[j], c.absorbing));
+      for (const auto& [a, b] : kept.back()) appended += static_cast<std::uint64_t>(b - a);
+    }
   if (appended == 0) return;
   const std::uint64_t total = P.getn() + appended;
   require_within_copy_limit(total);
   monomial_buffer w = work_monomials(static_cast<std::size_t>(total), "poly::add(const gd &)", 5);
   gd* out = std::copy(P.getdata(), P.getdata() + P.getn(), w.get());
+  std::size_t t = 0;
   for (const counted_copies& c : parts)
-    for (unsigned int j = 0; j < c.q.getn(); ++j)
-      for (std::int64_t i = c.from; i < c.count[j]; ++i) *out++ = shifted(at(c.q, j), c.r, i);
+    for (unsigned int j = 0; j < c.q.getn(); ++j, ++t)
+      for (const auto& [a, b] : kept[t])
+        for (std::int64_t i = a; i < b; ++i) *out++ = shifted(at(c.q, j), c.r, i);
   P.init(static_cast<unsigned int>(total), w.get(), 1);
 }
 
@@ -474,7 +504,7 @@ serie oplus(serie& s1, serie& s2) {
       const i128 below = ceil_div(rag * (i128{m.getd()} - a0.getd()) + rad * (R - offset), den);
       count[j] = period_count(std::min(k, std::max(reached, below)));
     }
-    append_counted(P, {{bq, rb, std::move(count)}});
+    append_counted(P, {{bq, rb, std::move(count), 0, &A.getp()}});
     return canonical(P, A.getq(), ra);
   }
 
