@@ -207,10 +207,18 @@ poly combinations_below(std::int64_t a, std::int64_t b, std::int64_t n, std::int
     }
     inverse = ((s0 % a) + a) % a;
   }
-  std::vector<gd> kept;
-  for (std::int64_t x = 0, i = 0; x < n; ++x, i = (i + inverse) % a)
-    if (i * b <= x) kept.push_back(gd(static_cast<exponent>(x * G), static_cast<exponent>(x * D)));
-  if (!kept.empty()) poly_internal::load_appended(o, static_cast<unsigned int>(kept.size()), kept.data());
+  // Counted first, then written in one allocation.
+  auto walk = [&](auto keep) {
+    for (std::int64_t x = 0, i = 0; x < n; ++x, i = (i + inverse) % a)
+      if (i * b <= x) keep(x);
+  };
+  std::uint64_t count = 0;
+  walk([&](std::int64_t) { ++count; });
+  if (count == 0) return o;
+  monomial_buffer w = work_monomials(static_cast<std::size_t>(count), "poly::add(const gd &)", 5);
+  gd* out = w.get();
+  walk([&](std::int64_t x) { *out++ = gd(static_cast<exponent>(x * G), static_cast<exponent>(x * D)); });
+  poly_internal::load_appended(o, static_cast<unsigned int>(count), w.get());
   return o;
 }
 
@@ -632,8 +640,22 @@ serie otimes(serie& s1, serie& s2) {
       while (k >= 1 && absorbed(k)) --k;
       const std::int64_t kk = period_count(k);
       if (kk > 0) exact::power(rb, kk);
-      poly t(0, 0);
-      for (std::int64_t i = 1; i <= kk; ++i) t.add(exact::power(rb, i));
+      // The powers e, B.r, ..., B.r^kk, a staircase: when its product with
+      // the pattern is exact (its span is that of its ends), the sorted
+      // product's limit on the pair count acts before the powers are
+      // formed; they are then loaded in one allocation.
+      const std::uint64_t powers = static_cast<std::uint64_t>(kk) + 1;
+      if constexpr (config::product == config::Product::sorted) {
+        const gd ends[2] = {gd(0, 0), kk > 0 ? exact::power(rb, kk) : gd(0, 0)};
+        poly span;
+        span.init(kk > 0 ? 2 : 1, ends, 3);
+        if (exact::product_is_exact(temp1.getq(), span)) require_within_product_limit(temp1.getq().getn(), powers);
+      }
+      monomial_buffer w = work_monomials(static_cast<std::size_t>(powers), "poly::add(const gd &)", 5);
+      w[0] = gd(0, 0);
+      for (std::int64_t i = 1; i <= kk; ++i) w[i] = exact::power(rb, i);
+      poly t;
+      poly_internal::load_appended(t, static_cast<unsigned int>(powers), w.get());
       temp1.getq() = term_product(temp1.getq(), t, term_star().with(ra), s1, s2, absorbers);
       temp1.getp() = poly();
       temp1.getr() = ra;
