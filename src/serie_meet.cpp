@@ -647,6 +647,13 @@ serie inf(serie& s1, serie& s2) {
     const i128 b = ceil_div(static_cast<i128>(wide(a0.getg()) - b0.getg()), static_cast<i128>(rb.getg()));
     const i64 k = saturate(std::max<i128>({a, b, 0}));
 
+    // B's pattern from copy k on, which the meet's own pattern is at or
+    // before, must be storable.
+    exact::narrow(k);
+    for (const gd& m : {first(B.getq()), last(B.getq())}) {
+      exact::narrow(saturate(i128{m.getg()} + i128{k} * rb.getg()));
+      exact::narrow(saturate(i128{m.getd()} + i128{k} * rb.getd()));
+    }
     const staircase x = staircase::of(S1), y = staircase::of(S2);
     const i64 end_k = saturate(i128{b0.getg()} + i128{k} * rb.getg());
     const i64 c = copies_before_cut(x, y, &B == &S1 ? x : y, end_k);
