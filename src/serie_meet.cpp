@@ -465,6 +465,49 @@ serie monomial_odot(const gd& m, serie& s2) {
   return exact_shift(gd(m.getg(), 0), cut);
 }
 
+// The number of powers e, r, r^2, ... of the period of s (proper) up to the
+// first whose copy of the pattern starts above d: the powers that a meet of
+// s's periodic part with a polynomial ending at d multiplies the pattern by.
+std::uint64_t powers_up_to(i64 d, const serie& s) {
+  const i64 reach = d - first(s.getq()).getd();
+  return reach < 0 ? 1 : static_cast<std::uint64_t>(reach / s.getr().getd()) + 2;
+}
+
+// For the minimum of the staircases X and Y below g_end, where B, one of the
+// two, has its pattern at or below both from g_end on: the first copy of
+// B's pattern that starts after the last g below g_end where the minimum is
+// below that pattern (0 when there is none).  On each run of the
+// minimum from one corner to the next, its value v is constant and B only
+// rises, so the run is below B somewhere when B at its last g passes v;
+// whole copies of the other staircase below a level of B are such runs.
+i64 copies_before_cut(const staircase& X, const staircase& Y, const staircase& B, i64 g_end) {
+  struct {
+    const staircase& b;
+    i64 g = NEG, v = NEG;  // the run being walked
+    std::optional<i64> cut;
+    void close(i64 end) {
+      if (end > g && end - 1 >= b.pat.front().g && b.value(end - 1) > v) cut = end - 1;
+    }
+    void one(const corner& k) {
+      close(k.g);
+      g = k.g;
+      v = k.d;
+    }
+    void copies(const staircase& Z, i64 c0, i64 c1) {
+      one(pattern_corner(Z, 0, c0));
+      const corner last = pattern_corner(Z, Z.pat.size() - 1, c1);
+      if (&Z != &b && (c1 > c0 || Z.pat.size() > 1)) cut = std::max<i64>(cut.value_or(NEG), last.g - 1);
+      g = last.g;
+      v = last.d;
+    }
+  } runs{B};
+  runs.g = B.pat.front().g;
+  walk_meet(X, Y, g_end, runs);
+  if (runs.v < POS) runs.close(g_end);
+  if (!runs.cut || *runs.cut < B.pat.front().g) return 0;
+  return floor_div(*runs.cut - B.pat.front().g, B.rg) + 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -580,16 +623,6 @@ serie inf(serie& s1, serie& s2) {
     return inf(s1, sum2);
   }
 
-  // Two proper periods.  The transients meet each other and the other
-  // series' periodic part.
-  poly W = inf(s1.getp(), s2.getp());
-  serie periodic2 = make_series(poly(), s2.getq(), r2, 1);
-  serie periodic1 = make_series(poly(), s1.getq(), r1, 1);
-  serie M1 = inf(periodic2, s1.getp());
-  serie M2 = inf(periodic1, s2.getp());
-  serie M = oplus(M1, M2);
-  M = oplus(W, M);
-
   std::optional<serie> holder1, holder2;
   const serie& S1 = as_staircase(s1, holder1);
   const serie& S2 = as_staircase(s2, holder2);
@@ -598,7 +631,11 @@ serie inf(serie& s1, serie& s2) {
   if (order != 0) {
     // Different slopes: A has the smaller one.  Past k periods of B, B's
     // copies lie below A's pattern, so the meet is B's pattern from there
-    // on; the copies before (at least one) are met with A's periodic part.
+    // on.  It is B's pattern already from the first copy of B that starts
+    // after the last point where the minimum of the two whole staircases is
+    // below B's pattern; the corners of the minimum before that copy form
+    // the transient.  So the copies of B that the meet keeps as they are,
+    // however many, are not formed.
     const serie& A = order > 0 ? S2 : S1;
     const serie& B = order > 0 ? S1 : S2;
     const gd ra = A.getr(), rb = B.getr();
@@ -608,19 +645,55 @@ serie inf(serie& s1, serie& s2) {
     const i128 den = static_cast<i128>(ra.getd()) * rb.getg() - static_cast<i128>(rb.getd()) * ra.getg();
     const i128 a = ceil_div(num, den);
     const i128 b = ceil_div(static_cast<i128>(wide(a0.getg()) - b0.getg()), static_cast<i128>(rb.getg()));
-    const i64 k = exact::narrow(saturate(std::max<i128>({a, b, 0})));
+    const i64 k = saturate(std::max<i128>({a, b, 0}));
 
-    serie L = make_series(poly(), shifted_pattern(B.getq(), rb, k), rb, 0);
-    const staircase sa = staircase::of(A, false);
-    const staircase sb = staircase::of(B, false, std::max<i64>(k, 1));
-    serie K = from_poly(corners_poly(meet_corners(sa, sb, POS)));
-    serie LK = oplus(L, K);
-    serie result = oplus(LK, M);
+    // B's pattern from copy k on, which the meet's own pattern is at or
+    // before, must be storable.
+    exact::narrow(k);
+    for (const gd& m : {first(B.getq()), last(B.getq())}) {
+      exact::narrow(saturate(i128{m.getg()} + i128{k} * rb.getg()));
+      exact::narrow(saturate(i128{m.getd()} + i128{k} * rb.getd()));
+    }
+    const staircase x = staircase::of(S1), y = staircase::of(S2);
+    const i64 end_k = saturate(i128{b0.getg()} + i128{k} * rb.getg());
+    const i64 c = copies_before_cut(x, y, &B == &S1 ? x : y, end_k);
+    const i64 start = saturate(i128{b0.getg()} + i128{c} * rb.getg());
+    // The products that the meet stands for, in the order they are met: the
+    // periodic part of each series by the powers of its period up to the
+    // other's transient, B's pattern by e + B.r + ... + B.r^(k-1), and A's
+    // pattern by the powers up to the last of those copies; each product's
+    // limit, then the copy of what it holds.
+    auto products = [&] {
+      auto product = [](std::uint64_t powers, std::uint64_t pattern) {
+        require_within_product_limit(powers, pattern);
+        require_within_copy_limit(static_cast<std::uint64_t>(std::min<unsigned __int128>(
+            static_cast<unsigned __int128>(powers) * pattern, UINT64_MAX)));
+      };
+      for (const auto& [P, Q] : {std::pair<const serie*, const serie*>{&S1, &S2}, {&S2, &S1}})
+        if (!(first(P->getp()) == epsilon) && last(P->getp()).getd() != plus_infinity)
+          product(powers_up_to(last(P->getp()).getd(), *Q), Q->getq().getn());
+      const std::uint64_t kept = static_cast<std::uint64_t>(std::max<i64>(k, 1));
+      product(kept, B.getq().getn());
+      const i128 last_d = i128{last(B.getq()).getd()} + (i128{kept} - 1) * rb.getd();
+      product(powers_up_to(saturate(last_d), A), A.getq().getn());
+    };
+    poly before = meet_poly(x, y, start, products);
+    serie result = make_series(before, shifted_pattern(B.getq(), rb, c), rb, 0);
     result.canon();
     return result;
   }
 
-  // Equal slopes, one periodic part above the other from the upper one's
+  // Equal slopes.  The transients meet each other and the other series'
+  // periodic part.
+  poly W = inf(s1.getp(), s2.getp());
+  serie periodic2 = make_series(poly(), s2.getq(), r2, 1);
+  serie periodic1 = make_series(poly(), s1.getq(), r1, 1);
+  serie M1 = inf(periodic2, s1.getp());
+  serie M2 = inf(periodic1, s2.getp());
+  serie M = oplus(M1, M2);
+  M = oplus(W, M);
+
+  // One periodic part above the other from the upper one's
   // start on: the minimum is the lower one from its first copy at or after
   // that start, and before it the corners of the minimum of the two; the
   // common period is not formed.

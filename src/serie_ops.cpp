@@ -2,6 +2,7 @@
 // or a monomial operand.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -42,26 +43,66 @@ std::int64_t period_count(i128 n) {
   return static_cast<std::int64_t>(n);
 }
 
-// P followed by q[j] (x) r^i for i = 0 .. count[j] - 1, each monomial q[j]
-// of q in turn: the polynomial that appending them to P one at a time
-// (poly::add) would leave.  The exponents are tested first (the last copy of
-// each q[j] is the largest), then the build's copy limit on what P will hold,
-// so that either acts before anything is built; the monomials are then
-// loaded in one allocation.
-void append_counted(poly& P, const poly& q, const gd& r, const std::vector<std::int64_t>& count) {
+// The copies q[j] (x) r^i, i = from .. count[j] - 1, of each monomial q[j]
+// of a pattern q in turn, less those that a monomial of `absorbing` (a
+// staircase in simple form, when given) absorbs: a sum with it drops them.
+struct counted_copies {
+  const poly& q;
+  gd r;
+  std::vector<std::int64_t> count;
+  std::int64_t from = 0;
+  const poly* absorbing = nullptr;
+};
+
+using index_ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;  // [from, to)
+
+// The indices i in [from, count) of the copies m (x) r^i that no monomial of
+// `absorbing` absorbs.  A monomial a absorbs the copies with g >= a.g and
+// d <= a.d, one range of i; along a staircase these ranges only move on.
+index_ranges kept_copies(const gd& m, const gd& r, std::int64_t from, std::int64_t count, const poly* absorbing) {
+  index_ranges kept;
+  if (absorbing != nullptr)
+    for (unsigned int i = 0; i < absorbing->getn() && from < count; ++i) {
+      const gd& a = at(*absorbing, i);
+      if (!exact::finite(a.getg()) || a.getd() == minus_infinity) continue;
+      const std::int64_t lo = std::max<std::int64_t>(from, ceil_div(wide(a.getg()) - wide(m.getg()), wide(r.getg())));
+      const std::int64_t hi =
+          a.getd() == plus_infinity
+              ? count
+              : static_cast<std::int64_t>(std::min<i128>(count, floor_div(wide(a.getd()) - wide(m.getd()), wide(r.getd())) + 1));
+      if (lo >= hi) continue;
+      kept.emplace_back(from, lo);
+      from = hi;
+    }
+  if (from < count) kept.emplace_back(from, count);
+  return kept;
+}
+
+// P followed by the copies of each part in turn: the polynomial that
+// appending them to P one at a time (poly::add) would leave, less the
+// absorbed copies.  The exponents are tested first (the last copy of each
+// q[j] is the largest), then the build's copy limit on what P will hold, so
+// that either acts before anything is built; the monomials are then loaded
+// in one allocation.
+void append_counted(poly& P, std::initializer_list<counted_copies> parts) {
   std::uint64_t appended = 0;
-  for (unsigned int j = 0; j < q.getn(); ++j)
-    if (count[j] > 0) {
-      shifted(at(q, j), r, count[j] - 1);
-      appended += static_cast<std::uint64_t>(count[j]);
+  std::vector<index_ranges> kept;
+  for (const counted_copies& c : parts)
+    for (unsigned int j = 0; j < c.q.getn(); ++j) {
+      if (c.count[j] > c.from) shifted(at(c.q, j), c.r, c.count[j] - 1);
+      kept.push_back(kept_copies(at(c.q, j), c.r, c.from, c.count[j], c.absorbing));
+      for (const auto& [a, b] : kept.back()) appended += static_cast<std::uint64_t>(b - a);
     }
   if (appended == 0) return;
   const std::uint64_t total = P.getn() + appended;
   require_within_copy_limit(total);
   monomial_buffer w = work_monomials(static_cast<std::size_t>(total), "poly::add(const gd &)", 5);
   gd* out = std::copy(P.getdata(), P.getdata() + P.getn(), w.get());
-  for (unsigned int j = 0; j < q.getn(); ++j)
-    for (std::int64_t i = 0; i < count[j]; ++i) *out++ = shifted(at(q, j), r, i);
+  std::size_t t = 0;
+  for (const counted_copies& c : parts)
+    for (unsigned int j = 0; j < c.q.getn(); ++j, ++t)
+      for (const auto& [a, b] : kept[t])
+        for (std::int64_t i = a; i < b; ++i) *out++ = shifted(at(c.q, j), c.r, i);
   P.init(static_cast<unsigned int>(total), w.get(), 1);
 }
 
@@ -166,10 +207,18 @@ poly combinations_below(std::int64_t a, std::int64_t b, std::int64_t n, std::int
     }
     inverse = ((s0 % a) + a) % a;
   }
-  std::vector<gd> kept;
-  for (std::int64_t x = 0, i = 0; x < n; ++x, i = (i + inverse) % a)
-    if (i * b <= x) kept.push_back(gd(static_cast<exponent>(x * G), static_cast<exponent>(x * D)));
-  if (!kept.empty()) poly_internal::load_appended(o, static_cast<unsigned int>(kept.size()), kept.data());
+  // Counted first, then written in one allocation.
+  auto walk = [&](auto keep) {
+    for (std::int64_t x = 0, i = 0; x < n; ++x, i = (i + inverse) % a)
+      if (i * b <= x) keep(x);
+  };
+  std::uint64_t count = 0;
+  walk([&](std::int64_t) { ++count; });
+  if (count == 0) return o;
+  monomial_buffer w = work_monomials(static_cast<std::size_t>(count), "poly::add(const gd &)", 5);
+  gd* out = w.get();
+  walk([&](std::int64_t x) { *out++ = gd(static_cast<exponent>(x * G), static_cast<exponent>(x * D)); });
+  poly_internal::load_appended(o, static_cast<unsigned int>(count), w.get());
   return o;
 }
 
@@ -463,7 +512,7 @@ serie oplus(serie& s1, serie& s2) {
       const i128 below = ceil_div(rag * (i128{m.getd()} - a0.getd()) + rad * (R - offset), den);
       count[j] = period_count(std::min(k, std::max(reached, below)));
     }
-    append_counted(P, bq, rb, count);
+    append_counted(P, {{bq, rb, std::move(count), 0, &A.getp()}});
     return canonical(P, A.getq(), ra);
   }
 
@@ -482,8 +531,8 @@ serie oplus(serie& s1, serie& s2) {
     const poly& lq = L.getq();
     std::vector<std::int64_t> count(lq.getn());
     for (unsigned int j = 0; j < lq.getn(); ++j)
-      count[j] = std::max<std::int64_t>(0, ceil_div(wide(start) - wide(at(lq, j).getg()), wide(rl.getg())));
-    append_counted(P, lq, rl, count);
+      count[j] = period_count(ceil_div(wide(start) - wide(at(lq, j).getg()), wide(rl.getg())));
+    append_counted(P, {{lq, rl, std::move(count)}});
     return canonical(P, H.getq(), H.getr());
   }
 
@@ -493,13 +542,10 @@ serie oplus(serie& s1, serie& s2) {
   const std::int64_t N2 = R.getg() / r2.getg();
   const poly& q1 = s1.getq();
   const poly& q2 = s2.getq();
-  for (unsigned int j = 0; j < q1.getn(); ++j) shifted(at(q1, j), r1, N1 - 1);
-  for (unsigned int j = 0; j < q2.getn(); ++j) shifted(at(q2, j), r2, N2 - 1);
+  // W: q1, then its copies 1 .. N1 - 1, then those of q2, 0 .. N2 - 1.
   poly W(q1);
-  for (std::int64_t i = 1; i <= N1 - 1; ++i)
-    for (unsigned int j = 0; j < q1.getn(); ++j) W.add(shifted(at(q1, j), r1, i));
-  for (std::int64_t i = 0; i <= N2 - 1; ++i)
-    for (unsigned int j = 0; j < q2.getn(); ++j) W.add(shifted(at(q2, j), r2, i));
+  append_counted(W, {{q1, r1, std::vector<std::int64_t>(q1.getn(), N1), 1},
+                     {q2, r2, std::vector<std::int64_t>(q2.getn(), N2)}});
   return canonical(P, W, R);
 }
 
@@ -594,8 +640,22 @@ serie otimes(serie& s1, serie& s2) {
       while (k >= 1 && absorbed(k)) --k;
       const std::int64_t kk = period_count(k);
       if (kk > 0) exact::power(rb, kk);
-      poly t(0, 0);
-      for (std::int64_t i = 1; i <= kk; ++i) t.add(exact::power(rb, i));
+      // The powers e, B.r, ..., B.r^kk, a staircase: when its product with
+      // the pattern is exact (its span is that of its ends), the sorted
+      // product's limit on the pair count acts before the powers are
+      // formed; they are then loaded in one allocation.
+      const std::uint64_t powers = static_cast<std::uint64_t>(kk) + 1;
+      if constexpr (config::product == config::Product::sorted) {
+        const gd ends[2] = {gd(0, 0), kk > 0 ? exact::power(rb, kk) : gd(0, 0)};
+        poly span;
+        span.init(kk > 0 ? 2 : 1, ends, 3);
+        if (exact::product_is_exact(temp1.getq(), span)) require_within_product_limit(temp1.getq().getn(), powers);
+      }
+      monomial_buffer w = work_monomials(static_cast<std::size_t>(powers), "poly::add(const gd &)", 5);
+      w[0] = gd(0, 0);
+      for (std::int64_t i = 1; i <= kk; ++i) w[i] = exact::power(rb, i);
+      poly t;
+      poly_internal::load_appended(t, static_cast<unsigned int>(powers), w.get());
       temp1.getq() = term_product(temp1.getq(), t, term_star().with(ra), s1, s2, absorbers);
       temp1.getp() = poly();
       temp1.getr() = ra;

@@ -1298,3 +1298,106 @@ TEST(SerieFrac, ByAPolynomialEndingVertically) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Meets of different slopes whose lower pattern runs long below the other
+// series: the copies that the meet keeps as they are are not formed, and
+// where the corners pass the copy limit, the limits of the products the
+// meet stands for act first.
+
+#include "build_limits.h"
+
+namespace {
+
+using oracle::LimitOutcome;
+
+// The series p + q.r*, canonical (an empty p is {epsilon}).
+serie series_of(const std::vector<gd>& p, const std::vector<gd>& q, const gd& r) {
+  poly P, Q;
+  if (!p.empty()) P.init(static_cast<unsigned int>(p.size()), p.data(), 0);
+  Q.init(static_cast<unsigned int>(q.size()), q.data(), 0);
+  serie s;
+  s.init(P, Q, r);
+  return s;
+}
+
+// a lies below b everywhere (b's transient monomial reaches 2147482844 over
+// the 30 million copies of a before b's pattern starts): the meet is a,
+// within a second in every build (it used to pass the copy or product limit,
+// or run for seconds).
+TEST(SerieMeetLimits, LowerPatternBelowAFarTransientIsKeptAtOnce) {
+  serie a = series_of({}, {{-2147482270, -2147482263}}, gd(142, 142));
+  serie b = series_of({{-2147483054, 2147482844}},
+                      {{-2147482262, -2147482271}, {-2147482086, -2147482235}, {-2147481995, -2147481951}},
+                      gd(436, 654));
+  const std::string expected = fields(a);
+  for (const bool swap : {false, true}) {
+    serie m;
+    const double seconds = oracle::seconds_taken([&] { m = swap ? inf(b, a) : inf(a, b); });
+    EXPECT_EQ(fields(m), expected) << swap;
+    EXPECT_TRUE(testforms::is_canonical(m)) << swap;
+    EXPECT_LT(seconds, 1.0) << swap;
+  }
+}
+
+// Corners past the copy limit of the reference and star_sorted builds: the
+// limit of the product of B's pattern by the powers of its period acts there
+// first (exit 1); the other builds answer, right in value.
+TEST(SerieMeetLimits, DifferentSlopesMeetTheProductLimitFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  serie a = series_of({}, {{1722223, 752530}, {1722230, 752566}, {1722254, 752571}}, gd(3, 14));
+  serie b = series_of({{5531, 7046}, {603454, 103426}}, {{850793, 151034}}, gd(18, 49));
+  const std::string name = config::active.name;
+  if (name == "reference" || name == "star_sorted") {
+    EXPECT_EXIT(oracle::run_to_exit([&] { inf(a, b); }), ::testing::ExitedWithCode(1),
+                oracle::product_limit_pattern());
+    return;
+  }
+  serie m;
+  const double seconds = oracle::seconds_taken([&] { m = inf(a, b); });
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_TRUE(testforms::is_canonical(m));
+  for (const std::int64_t g0 : {std::int64_t{0}, std::int64_t{1700000}, std::int64_t{3400000}}) {
+    const std::int64_t g1 = g0 + (1 << 18);
+    EXPECT_EQ(testforms::show(oracle::value_of(m, g0, g1)),
+              testforms::show(oracle::vmeet(oracle::value_of(a, g0, g1), oracle::value_of(b, g0, g1))))
+        << "on [" << g0 << ", " << g1 << ")";
+  }
+}
+
+// Random pairs of different slopes with long transients and far patterns
+// (slopes apart enough that no build's limit is reached): the meet is right
+// in value on windows around both patterns' starts, and canonical.
+TEST(SerieMeetLaws, DifferentSlopesWithFarPatternsInValue) {
+  const oracle::Watchdog watchdog("DifferentSlopesWithFarPatternsInValue", std::chrono::minutes(2));
+  std::mt19937_64 rng(4242);
+  auto draw = [&](std::int64_t lo, std::int64_t hi) {
+    return static_cast<exponent>(std::uniform_int_distribution<std::int64_t>(lo, hi)(rng));
+  };
+  auto random_series = [&] {
+    std::vector<gd> p, q;
+    for (int i = draw(0, 3); i > 0; --i) p.push_back(gd(draw(0, 3000), draw(0, 3000)));
+    const exponent g = draw(0, 5000), d = draw(0, 5000);
+    for (int i = draw(1, 4); i > 0; --i) q.push_back(gd(g + draw(0, 12), d + draw(0, 12)));
+    return series_of(p, q, gd(draw(1, 12), draw(1, 12)));
+  };
+  int checked = 0;
+  for (int round = 0; round < 300; ++round) {
+    serie a = random_series(), b = random_series();
+    const gd ra = a.getr(), rb = b.getr();
+    if (std::abs(std::int64_t{ra.getd()} * rb.getg() - std::int64_t{rb.getd()} * ra.getg()) < 8) continue;
+    const std::string before = fields(a) + " ; " + fields(b);
+    serie m = inf(a, b);
+    ++checked;
+    EXPECT_TRUE(testforms::is_canonical(m)) << before;
+    for (const std::int64_t g0 : {std::int64_t{0}, std::int64_t{5000}}) {
+      const std::int64_t g1 = g0 + 20000;
+      EXPECT_EQ(testforms::show(oracle::value_of(m, g0, g1)),
+                testforms::show(oracle::vmeet(oracle::value_of(a, g0, g1), oracle::value_of(b, g0, g1))))
+          << before << " on [" << g0 << ", " << g1 << ")";
+    }
+  }
+  EXPECT_GT(checked, 150);
+}
+
+}  // namespace

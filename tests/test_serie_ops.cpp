@@ -858,3 +858,35 @@ TEST(SerieSumLimits, LargeTransientsMeetTheBuildsLimitAtOnce) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The sum of different slopes where the continuing series' transient absorbs
+// the other series' copies: none of them is unrolled.
+
+namespace {
+
+// a's 30 million copies before b's pattern all lie below b's transient
+// monomial (-2147483054, 2147482844), and b's pattern above a from its
+// start: the sum is b, within a second in every build (it used to pass the
+// copy limit, or run for seconds).
+TEST(SerieSumLimits, CopiesBelowAFarTransientAreNotUnrolled) {
+  serie a;
+  a.init(poly(), poly(gd(-2147482270, -2147482263)), gd(142, 142));
+  const std::vector<gd> bp{{-2147483054, 2147482844}};
+  const std::vector<gd> bq{{-2147482262, -2147482271}, {-2147482086, -2147482235}, {-2147481995, -2147481951}};
+  poly P, Q;
+  P.init(1, bp.data(), 0);
+  Q.init(3, bq.data(), 0);
+  serie b;
+  b.init(P, Q, gd(436, 654));
+  const std::string expected = fields(b);
+  for (const bool swap : {false, true}) {
+    serie s;
+    const double seconds = oracle::seconds_taken([&] { s = swap ? oplus(b, a) : oplus(a, b); });
+    EXPECT_EQ(fields(s), expected) << swap;
+    EXPECT_TRUE(is_canonical(s)) << swap;
+    EXPECT_LT(seconds, 1.0) << swap;
+  }
+}
+
+}  // namespace
