@@ -161,8 +161,8 @@ BENCHMARK(CanonOfASpreadPattern)->Arg(20000)->Arg(100000)->Unit(benchmark::kMill
 // polynomial forms it: its transient holds 503 506 monomials, one per copy
 // of the interleaved passed copies.  Then that transient as the pattern of
 // the next star's period, (1012,25043), folded over hundreds of periods: the
-// canonical form that the star of the 145 monomials in the matrix star of
-// issue 19 forms about 150 times.
+// canonical form that the star of 145 such monomials (in the star of the 3x3
+// matrix of the tests' MatrixOfNearlyEqualSlopes) forms about 150 times.
 void ProductOfTwoNearlyEqualStars(benchmark::State& state) {
   serie a = star(gd(1004, 25018)), b = star(gd(1005, 25037));
   for (auto _ : state) {

@@ -959,11 +959,11 @@ serie star_product(const std::vector<gd>& periods) {
   return result;
 }
 
-// The 3x3 matrix of issue 19: its last step takes the star of a diagonal
+// A 3x3 matrix whose star spends its time in large canonical forms: its last step takes the star of a diagonal
 // entry whose q (+) r is a polynomial of 145 monomials of nearly equal slopes
 // (a product of 145 monomial stars, each a canonical form of a transient of
 // about 5.7 10^5 monomials), and whose p holds a monomial of negative g.
-smatrix issue19_matrix() {
+smatrix nearly_equal_slopes_matrix() {
   smatrix A(3, 3);
   serie a00;
   a00.init(epsilon, gd(1007, 24997), gd(7, 6));
@@ -1033,7 +1033,7 @@ TEST(CanonOfProductsOfStars, NearlyEqualSlopesAtOnceOrAtTheCopyLimit) {
 // (which holds (-3,21)), after the star of q (+) r.  The last two form
 // about 150 canonical forms of 5.7 10^5 monomials: not run under the
 // sanitizers.
-TEST(CanonOfProductsOfStars, MatrixStarOfIssue19) {
+TEST(CanonOfProductsOfStars, MatrixOfNearlyEqualSlopes) {
   using config::CopyLimit;
   if constexpr (config::star_poly == config::StarPoly::earlier) {
     if (kSanitized) {
@@ -1041,7 +1041,7 @@ TEST(CanonOfProductsOfStars, MatrixStarOfIssue19) {
     }
     const std::string thrown = within_deadline(std::packaged_task<std::string()>([] {
                                                  try {
-                                                   smatrix A = issue19_matrix();
+                                                   smatrix A = nearly_equal_slopes_matrix();
                                                    star(A);
                                                  } catch (const char* text) {
                                                    return std::string(text);
@@ -1052,7 +1052,7 @@ TEST(CanonOfProductsOfStars, MatrixStarOfIssue19) {
     EXPECT_EQ(thrown, "Star of non causal polynomial is prohibited\n");
   } else if constexpr (config::product == config::Product::pairwise) {
     EXPECT_EXIT(kv::run_to_exit([] {
-                  smatrix A = issue19_matrix();
+                  smatrix A = nearly_equal_slopes_matrix();
                   star(A);
                 }),
                 ::testing::ExitedWithCode(1), kv::literal(config::active.product_message_head));
@@ -1062,13 +1062,13 @@ TEST(CanonOfProductsOfStars, MatrixStarOfIssue19) {
     }
     EXPECT_EXIT(kv::run_to_exit([] {
                   alarm(60);  // in place of run_to_exit's 20 s
-                  smatrix A = issue19_matrix();
+                  smatrix A = nearly_equal_slopes_matrix();
                   star(A);
                 }),
                 ::testing::ExitedWithCode(1), kv::product_limit_pattern());
   } else {
     EXPECT_EXIT(kv::run_to_exit([] {
-                  smatrix A = issue19_matrix();
+                  smatrix A = nearly_equal_slopes_matrix();
                   star(A);
                 }),
                 ::testing::ExitedWithCode(10), kv::copy_limit_pattern());
