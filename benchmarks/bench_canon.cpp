@@ -157,4 +157,28 @@ BENCHMARK(CanonOfASpreadPattern)->Arg(20000)->Arg(100000)->Unit(benchmark::kMill
 
 }  // namespace
 
+// The product of two monomial stars of nearly equal slopes, as the star of a
+// polynomial forms it: its transient holds 503 506 monomials, one per copy
+// of the interleaved passed copies.  Then that transient as the pattern of
+// the next star's period, (1012,25043), folded over hundreds of periods: the
+// canonical form that the star of 145 such monomials (in the star of the 3x3
+// matrix of the tests' MatrixOfNearlyEqualSlopes) forms about 150 times.
+void ProductOfTwoNearlyEqualStars(benchmark::State& state) {
+  serie a = star(gd(1004, 25018)), b = star(gd(1005, 25037));
+  for (auto _ : state) {
+    serie s = otimes(b, a);
+    benchmark::DoNotOptimize(s.getp().getn());
+  }
+}
+BENCHMARK(ProductOfTwoNearlyEqualStars)->Unit(benchmark::kMillisecond);
+
+void CanonOfAStarProductTransientFolded(benchmark::State& state) {
+  serie a = star(gd(1004, 25018)), b = star(gd(1005, 25037));
+  const serie product = otimes(b, a);
+  const serie input(poly(), product.getp(), gd(1012, 25043));
+  state.counters["pattern"] = input.getq().getn();
+  run_canon(state, input);
+}
+BENCHMARK(CanonOfAStarProductTransientFolded)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -264,13 +264,21 @@ void prune_staircase(poly& q, const gd& r) {
     residues[i] = wide(at(q, i).getg()) - a[i] * rg;
     w[i] = wide(at(q, i).getd()) - a[i] * rd;
   }
-  std::vector<std::int64_t> order(residues);
-  std::sort(order.begin(), order.end());
-  order.erase(std::unique(order.begin(), order.end()), order.end());
-  const std::size_t ranks = order.size();
+  // The ranks of the residues: the residues themselves when r.g is not much
+  // more than n (no sort), else their places among the distinct ones.
+  std::size_t ranks = 0;
   std::vector<std::size_t> rank(n);
-  for (unsigned int i = 0; i < n; ++i)
-    rank[i] = static_cast<std::size_t>(std::lower_bound(order.begin(), order.end(), residues[i]) - order.begin());
+  if (rg <= 4 * static_cast<std::int64_t>(n)) {
+    ranks = static_cast<std::size_t>(rg);
+    for (unsigned int i = 0; i < n; ++i) rank[i] = static_cast<std::size_t>(residues[i]);
+  } else {
+    std::vector<std::int64_t> order(residues);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    ranks = order.size();
+    for (unsigned int i = 0; i < n; ++i)
+      rank[i] = static_cast<std::size_t>(std::lower_bound(order.begin(), order.end(), residues[i]) - order.begin());
+  }
   // Fenwick trees of maxima: `low` over the ranks upwards, `high` downwards.
   std::vector<std::int64_t> low(ranks + 1, none), high(ranks + 1, none);
   auto raise = [](std::vector<std::int64_t>& t, std::size_t pos, std::int64_t v) {
@@ -435,7 +443,10 @@ struct periodic_staircase {
 // copy or a monomial of E absorbs has every later copy of its progression
 // absorbed too, each by that monomial's own shift, and the progression ends
 // there: the merge costs what it keeps and the number of its sources, not
-// the copies they pass.
+// the copies they pass.  The first copies of the progressions are read in
+// the order of their bases, as one more sorted source; the heap holds only
+// the later copies that are due, so it stays as small as the progressions
+// that overlap.
 class staircase_merge {
  public:
   struct progression {
@@ -456,19 +467,18 @@ class staircase_merge {
   // Runs the merge.  Afterwards items() is the staircase before E(tail()),
   // from which on it is E itself (when E is given).
   void run() {
-    for (std::size_t i = 0; i < progressions_.size(); ++i)
-      if (progressions_[i].count > 0) offer({progressions_[i].base, static_cast<int>(i), 0});
+    order_bases();
+    items_.reserve(bases_.size() + 1);  // one item at least per first copy kept, as a rule
     if (E_ != nullptr) offer({E_->at(0), periodic_source, 0});
     for (;;) {
       const bool fixed_left = next_fixed_ < fixed_.size() && fixed_[next_fixed_].g < g_limit_;
-      if (fixed_left && (heap_.empty() || !sorts_before(heap_.front().m, fixed_[next_fixed_]))) {
+      const head* next = pending();
+      if (fixed_left && (next == nullptr || !sorts_before(next->m, fixed_[next_fixed_]))) {
         take_fixed();
         continue;
       }
-      if (heap_.empty()) return;
-      std::pop_heap(heap_.begin(), heap_.end(), later);
-      const head h = heap_.back();
-      heap_.pop_back();
+      if (next == nullptr) return;
+      const head h = take_pending();
       if (h.source == periodic_source) {
         if (take_periodic(h)) return;
       } else {
@@ -496,14 +506,59 @@ class staircase_merge {
     std::push_heap(heap_.begin(), heap_.end(), later);
   }
 
+  // The progressions with copies below g_limit, in the sort order of their
+  // bases (as given, when they are so already).
+  void order_bases() {
+    for (std::size_t i = 0; i < progressions_.size(); ++i)
+      if (progressions_[i].count > 0 && progressions_[i].base.g < g_limit_) bases_.push_back(static_cast<int>(i));
+    auto base_before = [this](int a, int b) {
+      return sorts_before(progressions_[static_cast<std::size_t>(a)].base, progressions_[static_cast<std::size_t>(b)].base);
+    };
+    if (!std::is_sorted(bases_.begin(), bases_.end(), base_before))
+      std::stable_sort(bases_.begin(), bases_.end(), base_before);
+    bases_staircase_ = true;
+    for (std::size_t i = 1; i < bases_.size() && bases_staircase_; ++i) {
+      const wide_gd& a = progressions_[static_cast<std::size_t>(bases_[i - 1])].base;
+      const wide_gd& b = progressions_[static_cast<std::size_t>(bases_[i])].base;
+      bases_staircase_ = a.g < b.g && a.d < b.d;
+    }
+    load_base();
+  }
+  void load_base() {
+    if (next_base_ == bases_.size()) return;
+    const int i = bases_[next_base_];
+    base_head_ = {progressions_[static_cast<std::size_t>(i)].base, i, 0};
+  }
+
+  // The least head among the heap and the next first copy; null when none.
+  const head* pending() const {
+    const bool base_left = next_base_ < bases_.size();
+    if (heap_.empty()) return base_left ? &base_head_ : nullptr;
+    if (base_left && sorts_before(base_head_.m, heap_.front().m)) return &base_head_;
+    return &heap_.front();
+  }
+  head take_pending() {
+    if (pending() == &base_head_) {
+      const head h = base_head_;
+      ++next_base_;
+      load_base();
+      return h;
+    }
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    const head h = heap_.back();
+    heap_.pop_back();
+    return h;
+  }
+
   // True with `other` set to the next monomial of the other sources, in the
   // sort order, when there is one; `from_fixed` tells whether it is the next
   // one of `fixed`.
   bool next_other(wide_gd& other, bool& from_fixed) const {
     const bool fixed_left = next_fixed_ < fixed_.size() && fixed_[next_fixed_].g < g_limit_;
-    if (heap_.empty() && !fixed_left) return false;
-    from_fixed = heap_.empty() || (fixed_left && sorts_before(fixed_[next_fixed_], heap_.front().m));
-    other = from_fixed ? fixed_[next_fixed_] : heap_.front().m;
+    const head* next = pending();
+    if (next == nullptr && !fixed_left) return false;
+    from_fixed = next == nullptr || (fixed_left && sorts_before(fixed_[next_fixed_], next->m));
+    other = from_fixed ? fixed_[next_fixed_] : next->m;
     return true;
   }
 
@@ -516,7 +571,7 @@ class staircase_merge {
       return;
     }
     std::size_t j = i + 1;
-    if (heap_.size() == 1 && heap_.front().source == periodic_source) {
+    if (heap_.size() == 1 && heap_.front().source == periodic_source && next_base_ == bases_.size()) {
       // E alone besides: the monomials of E that `fixed` repeats, and a few
       // that the monomials kept absorb, are passed together with it.
       periodic_staircase::cursor c(*E_, heap_.front().index);
@@ -540,8 +595,9 @@ class staircase_merge {
       }
       heap_.front() = {e, periodic_source, c.t};
     } else {
-      const bool others = !heap_.empty();
-      const wide_gd other = others ? heap_.front().m : wide_gd{};
+      const head* next = pending();
+      const bool others = next != nullptr;
+      const wide_gd other = others ? next->m : wide_gd{};
       while (j < fixed_.size() && fixed_[j].g < g_limit_ && (!others || sorts_before(fixed_[j], other))) ++j;
     }
     items_.push_back({kind::fixed_range, {}, static_cast<std::int64_t>(i), static_cast<std::int64_t>(j - 1)});
@@ -576,7 +632,33 @@ class staircase_merge {
     }
     items_.push_back({kind::progression_range, pr.base, h.index, last});
     top_ = top_closed_ = plus(pr.base, last, step_).d;
-    if (last + 1 < pr.count) offer({plus(pr.base, last + 1, step_), h.source, last + 1});
+    if (last + 1 < pr.count) {
+      const wide_gd next = plus(pr.base, last + 1, step_);
+      if (!absorbed_by_a_base(next)) offer({next, h.source, last + 1});
+    }
+  }
+
+  // True when a first copy still to come absorbs m (then so does its shift
+  // every later copy of m's progression, which ends here).  When the bases
+  // form a staircase, the last of them with g <= m.g has the largest d; it
+  // is found by a search that gallops from the next base.
+  bool absorbed_by_a_base(const wide_gd& m) const {
+    if (!bases_staircase_ || next_base_ == bases_.size()) return false;
+    auto base = [this](std::size_t i) -> const wide_gd& {
+      return progressions_[static_cast<std::size_t>(bases_[i])].base;
+    };
+    if (base(next_base_).g > m.g) return false;
+    std::size_t lo = next_base_, reach = 1;  // base(lo).g <= m.g
+    while (lo + reach < bases_.size() && base(lo + reach).g <= m.g) {
+      lo += reach;
+      reach *= 2;
+    }
+    std::size_t hi = std::min(lo + reach, bases_.size());  // base(hi).g > m.g, or the end
+    while (hi - lo > 1) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      (base(mid).g <= m.g ? lo : hi) = mid;
+    }
+    return base(lo).d >= m.d;
   }
 
   // Returns true when E is all that is left: its tail starts here.
@@ -618,6 +700,10 @@ class staircase_merge {
   const periodic_staircase* E_;
   std::int64_t g_limit_;
   std::vector<head> heap_;
+  std::vector<int> bases_;  // the progressions, by base
+  std::size_t next_base_ = 0;
+  bool bases_staircase_ = false;  // g and d strictly increase along bases_
+  head base_head_{};        // the first copy of progression bases_[next_base_]
   std::size_t next_fixed_ = 0;
   std::vector<item> items_;
   std::int64_t top_ = INT64_MIN;         // the largest d kept so far
@@ -714,15 +800,32 @@ std::vector<wide_gd> fold(const poly& q, const gd& r, std::vector<staircase_merg
   const wide_gd step = widen(r);
   const wide_gd qj = v.back(), q0 = v.front();
   if (qj.g - q0.g < step.g && qj.d - q0.d < step.d) return v;
-  std::vector<wide_gd> window;
-  window.reserve(v.size());
-  window.push_back(qj);
+  passed.reserve(v.size() - 1);
   for (std::size_t i = 0; i + 1 < v.size(); ++i) {
     const std::int64_t c = (qj.g - v[i].g - 1) / step.g;
     passed.push_back({v[i], c + 1});
-    window.push_back(plus(v[i], c + 1, step));
   }
-  to_staircase(window);
+  auto pushed = [&](std::size_t i) { return i + 1 < v.size() ? plus(v[i], passed[i].count, step) : qj; };
+  std::vector<wide_gd> window;
+  if (step.g <= 4 * static_cast<std::int64_t>(v.size())) {
+    // Every pushed monomial has its g in [qj.g, qj.g + r.g): the largest d
+    // at each g, then the staircase of those, without a sort.
+    constexpr std::int64_t none = INT64_MIN;
+    std::vector<std::int64_t> top(static_cast<std::size_t>(step.g), none);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const wide_gd m = pushed(i);
+      std::int64_t& t = top[static_cast<std::size_t>(m.g - qj.g)];
+      t = std::max(t, m.d);
+    }
+    for (std::int64_t g = 0; g < step.g; ++g) {
+      const std::int64_t d = top[static_cast<std::size_t>(g)];
+      if (d != none && (window.empty() || d > window.back().d)) window.push_back({qj.g + g, d});
+    }
+  } else {
+    window.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) window.push_back(pushed(i));
+    to_staircase(window);
+  }
   return window;
 }
 

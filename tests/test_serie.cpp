@@ -16,9 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "build_limits.h"
 #include "forms.h"
 #include "internal.h"
 #include "serie.h"
+#include "smatrix.h"
 #include "value.h"
 #include "vars.h"
 
@@ -49,11 +51,11 @@ oracle::Value value(const serie& s) { return oracle::value_of(s, 0, kHorizon); }
 // Runs `work` on a thread of its own and ends the test program with a failure
 // when it has not returned within the deadline: a hang fails, never stalls.
 template <typename Result>
-Result within_deadline(std::packaged_task<Result()> work, const std::string& what) {
+Result within_deadline(std::packaged_task<Result()> work, const std::string& what, int seconds = 20) {
   std::future<Result> done = work.get_future();
   std::thread worker(std::move(work));
-  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    std::fprintf(stderr, "FAILED: %s still runs after 20 s\n", what.c_str());
+  if (done.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+    std::fprintf(stderr, "FAILED: %s still runs after %d s\n", what.c_str(), seconds);
     std::fflush(stderr);
     std::_Exit(1);
   }
@@ -933,3 +935,142 @@ TEST(Canon, PatternSpreadOverManyPeriods) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Products of monomial stars of nearly equal slopes, as the star of a
+// polynomial forms them: (1004,25018)* (x) (1005,25037)* has a transient of
+// 503 506 monomials (one per passed copy, the copies of the pattern's
+// monomials interleaved), and its product by (1012,25043)* folds that
+// transient as a pattern over hundreds of periods.  Each build gives its
+// copy limit's outcome at once, or the value.
+
+namespace kv = kelo::testing;
+
+namespace {
+
+constexpr std::uint64_t kStarProductTransient = 503506;
+
+serie star_product(const std::vector<gd>& periods) {
+  serie result = star(periods[0]);
+  for (std::size_t i = 1; i < periods.size(); ++i) {
+    serie s = star(periods[i]);
+    result = otimes(s, result);
+  }
+  return result;
+}
+
+// A 3x3 matrix whose star spends its time in large canonical forms: its last step takes the star of a diagonal
+// entry whose q (+) r is a polynomial of 145 monomials of nearly equal slopes
+// (a product of 145 monomial stars, each a canonical form of a transient of
+// about 5.7 10^5 monomials), and whose p holds a monomial of negative g.
+smatrix nearly_equal_slopes_matrix() {
+  smatrix A(3, 3);
+  serie a00;
+  a00.init(epsilon, gd(1007, 24997), gd(7, 6));
+  A(0, 0) = a00;
+  A(0, 1) = gd(2, 1);
+  A(0, 2) = gd(2, 8);
+  A(1, 1) = gd(1, 0);
+  A(1, 2) = gd(3, 6);
+  poly a20;
+  const std::vector<gd> m = {{1, 3}, {3, 16}, {-5, 13}, {-4, 32}, {11, 18}, {15, 3}, {16, 5}};
+  a20.init(static_cast<unsigned int>(m.size()), m.data(), 0);
+  A(2, 0) = a20;
+  A(2, 1) = gd(1, 6);
+  A(2, 2) = gd(0, 8);
+  return A;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+}  // namespace
+
+TEST(CanonOfProductsOfStars, NearlyEqualSlopesAtOnceOrAtTheCopyLimit) {
+  const std::vector<gd> two = {{1004, 25018}, {1005, 25037}};
+  const std::vector<gd> three = {{1004, 25018}, {1005, 25037}, {1012, 25043}};
+  if (kv::outcome_of_copy(kStarProductTransient) == kv::LimitOutcome::exits_10) {
+    EXPECT_EXIT(kv::run_to_exit([&] { star_product(two); }), ::testing::ExitedWithCode(10),
+                kv::copy_limit_pattern());
+    return;
+  }
+  ASSERT_EQ(kv::outcome_of_copy(kStarProductTransient), kv::LimitOutcome::answers);
+  const serie s2 = within_deadline(std::packaged_task<serie()>([&] { return star_product(two); }), "two stars", 5);
+  EXPECT_EQ(s2.getp().getn(), kStarProductTransient);
+  EXPECT_TRUE(is_canonical(s2));
+  // In value on the first periods, against the product of the stars' values.
+  constexpr std::int64_t H = 12000;
+  kv::Value v = kv::value_of(star(three[0]), 0, H);
+  for (std::size_t i = 1; i < three.size(); ++i) {
+    const kv::Value vi = kv::value_of(star(three[i]), 0, H);
+    v = kv::vproduct(v, vi);
+    if (i == 1) {
+      EXPECT_TRUE(kv::value_of(s2, 0, H).d == v.d) << "two stars";
+    }
+  }
+  // The third product multiplies the transient by e: a polynomial product
+  // of 503 506 pairs, past the product limit of star_pairwise.
+  // (The sorted builds with such a limit stop at the copy limit before.)
+  if constexpr (config::product == config::Product::pairwise && config::product_limit != 0 &&
+                config::product_limit < kStarProductTransient) {
+    EXPECT_EXIT(kv::run_to_exit([&] { star_product(three); }), ::testing::ExitedWithCode(1),
+                kv::literal(config::active.product_message_head));
+    return;
+  }
+  const serie s3 = within_deadline(std::packaged_task<serie()>([&] { return star_product(three); }), "three stars", 5);
+  EXPECT_TRUE(is_canonical(s3));
+  EXPECT_TRUE(kv::value_of(s3, 0, H).d == v.d) << "three stars";
+}
+
+// The matrix star ends with each build's documented outcome: the copy limit
+// of the builds that count monomials (a transient past 128 000 or 51 200),
+// the pairwise product's limit in star_pairwise, the product limit in the
+// idempotence build once the star of the 145 monomials is formed, and in
+// the builds with the earlier star the non-causal text of the star of p
+// (which holds (-3,21)), after the star of q (+) r.  The last two form
+// about 150 canonical forms of 5.7 10^5 monomials: not run under the
+// sanitizers.
+TEST(CanonOfProductsOfStars, MatrixOfNearlyEqualSlopes) {
+  using config::CopyLimit;
+  if constexpr (config::star_poly == config::StarPoly::earlier) {
+    if (kSanitized) {
+      GTEST_SKIP() << "about 150 canonical forms of 5.7 10^5 monomials";
+    }
+    const std::string thrown = within_deadline(std::packaged_task<std::string()>([] {
+                                                 try {
+                                                   smatrix A = nearly_equal_slopes_matrix();
+                                                   star(A);
+                                                 } catch (const char* text) {
+                                                   return std::string(text);
+                                                 }
+                                                 return std::string("no exception");
+                                               }),
+                                               "matrix star", 60);
+    EXPECT_EQ(thrown, "Star of non causal polynomial is prohibited\n");
+  } else if constexpr (config::product == config::Product::pairwise) {
+    EXPECT_EXIT(kv::run_to_exit([] {
+                  smatrix A = nearly_equal_slopes_matrix();
+                  star(A);
+                }),
+                ::testing::ExitedWithCode(1), kv::literal(config::active.product_message_head));
+  } else if constexpr (config::star_idempotence_shortcut) {
+    if (kSanitized) {
+      GTEST_SKIP() << "about 300 canonical forms of 5.7 10^5 monomials";
+    }
+    EXPECT_EXIT(kv::run_to_exit([] {
+                  alarm(60);  // in place of run_to_exit's 20 s
+                  smatrix A = nearly_equal_slopes_matrix();
+                  star(A);
+                }),
+                ::testing::ExitedWithCode(1), kv::product_limit_pattern());
+  } else {
+    EXPECT_EXIT(kv::run_to_exit([] {
+                  smatrix A = nearly_equal_slopes_matrix();
+                  star(A);
+                }),
+                ::testing::ExitedWithCode(10), kv::copy_limit_pattern());
+  }
+}
