@@ -4,6 +4,7 @@
 //   outcome_of_copy(n)      the build's action for a new polynomial of n monomials
 //   copy_limit_pattern()    its copy-limit message, as a death-test pattern
 //   product_limit_pattern() its product-limit message (the sorted product)
+//   memoire_of(f)           the code of the mem_limite that f() throws, -1 when none
 //   run_to_exit(f)          in a death-test child: f() with the standard output
 //                           sent to the standard error (where EXPECT_EXIT reads
 //                           it), the standard input closed and a 20 s deadline
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gd.h"
 #include "profile.h"
 
 namespace kelo::testing {
@@ -52,6 +54,16 @@ inline std::string copy_limit_pattern() {
 inline std::string product_limit_pattern() {
   return literal(config::active.product_message_head) + std::to_string(config::product_limit) +
          literal(config::active.product_message_tail);
+}
+
+template <typename F>
+int memoire_of(F f) {
+  try {
+    f();
+  } catch (const mem_limite& x) {
+    return x.memoire;
+  }
+  return -1;
 }
 
 template <typename F>

@@ -891,15 +891,8 @@ TEST(Canon, ManyCopiesBeforeTheTail) {
     for (const auto& [what, form] : past) {
       serie s = stored(form);
       const std::string before = fields(s);
-      const int code = within_deadline(std::packaged_task<int()>([&s] {
-                                         try {
-                                           s.canon();
-                                         } catch (const mem_limite& x) {
-                                           return x.memoire;
-                                         }
-                                         return -1;
-                                       }),
-                                       what);
+      const int code = within_deadline(
+          std::packaged_task<int()>([&s] { return kelo::testing::memoire_of([&s] { s.canon(); }); }), what);
       EXPECT_EQ(code, 0) << what;
       EXPECT_EQ(fields(s), before) << what;
       EXPECT_EQ(serie_internal::canonise(s), 0) << what;

@@ -1186,13 +1186,7 @@ TEST(SerieMeetLimits, LargeMeetsMeetTheBuildsLimitsAtOnce) {
       return out.str();
     };
     const std::string before_p = text_of(c.P);
-    int code = -1;
-    try {
-      inf(c.s, c.P);
-    } catch (const mem_limite& x) {
-      code = x.memoire;
-    }
-    EXPECT_EQ(code, 0) << c.what;
+    EXPECT_EQ(kelo::testing::memoire_of([&] { inf(c.s, c.P); }), 0) << c.what;
     EXPECT_EQ(fields(c.s), before_s) << c.what;
     EXPECT_EQ(text_of(c.P), before_p) << c.what;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;

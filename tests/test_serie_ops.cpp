@@ -834,13 +834,7 @@ TEST(SerieSumLimits, LargeTransientsMeetTheBuildsLimitAtOnce) {
       continue;
     }
     if (outcome == LimitOutcome::throws_code_0) {
-      int code = -1;
-      try {
-        oplus(c.a, c.b);
-      } catch (const mem_limite& x) {
-        code = x.memoire;
-      }
-      EXPECT_EQ(code, 0) << c.what;
+      EXPECT_EQ(kelo::testing::memoire_of([&] { oplus(c.a, c.b); }), 0) << c.what;
       EXPECT_EQ(fields(c.a), before_a) << c.what;
       EXPECT_EQ(fields(c.b), before_b) << c.what;
     } else {
