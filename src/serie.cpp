@@ -279,6 +279,42 @@ void prune_staircase(poly& q, const gd& r) {
     for (unsigned int i = 0; i < n; ++i)
       rank[i] = static_cast<std::size_t>(std::lower_bound(order.begin(), order.end(), residues[i]) - order.begin());
   }
+  gd* data = q.getdata();
+  unsigned int kept = 0, in_low = 0, in_high = 0;
+  // a rises along q: the monomials come in blocks of equal a.  When the
+  // blocks times the ranks are few, the maxima per rank of those entered are
+  // kept in two arrays, and their running maxima formed again at each new
+  // block (each query then reads one entry); otherwise Fenwick trees of
+  // maxima answer them.
+  std::uint64_t blocks = n == 0 ? 0 : 1;
+  for (unsigned int i = 1; i < n; ++i) blocks += a[i] != a[i - 1] ? 1 : 0;
+  if (blocks * ranks <= 4 * std::uint64_t{n}) {
+    // by_rank_low[x]: the largest w of rank x among those with a <= a_j - 1;
+    // up_low[x] its maximum over the ranks <= x.  by_rank_high, among those
+    // with a <= a_j - 2, and down_high[x] its maximum over the ranks > x.
+    std::vector<std::int64_t> by_rank_low(ranks, none), by_rank_high(ranks, none), up_low(ranks, none),
+        down_high(ranks + 1, none);
+    for (unsigned int j = 0; j < n; ++j) {
+      if (j == 0 || a[j] != a[j - 1]) {
+        for (; in_low < j && a[in_low] <= a[j] - 1; ++in_low)
+          by_rank_low[rank[in_low]] = std::max(by_rank_low[rank[in_low]], w[in_low]);
+        for (; in_high < j && a[in_high] <= a[j] - 2; ++in_high)
+          by_rank_high[rank[in_high]] = std::max(by_rank_high[rank[in_high]], w[in_high]);
+        std::int64_t m = none;
+        for (std::size_t x = 0; x < ranks; ++x) up_low[x] = m = std::max(m, by_rank_low[x]);
+        m = none;
+        for (std::size_t x = ranks; x-- > 0;) {
+          down_high[x] = m;
+          m = std::max(m, by_rank_high[x]);
+        }
+      }
+      const std::int64_t dj = data[j].getd();
+      const bool absorbed = up_low[rank[j]] >= dj - a[j] * rd || down_high[rank[j]] >= dj - (a[j] - 1) * rd;
+      if (!absorbed) data[kept++] = data[j];
+    }
+    for (unsigned int i = kept; i < n; ++i) q.pop();
+    return;
+  }
   // Fenwick trees of maxima: `low` over the ranks upwards, `high` downwards.
   std::vector<std::int64_t> low(ranks + 1, none), high(ranks + 1, none);
   auto raise = [](std::vector<std::int64_t>& t, std::size_t pos, std::int64_t v) {
@@ -289,8 +325,6 @@ void prune_staircase(poly& q, const gd& r) {
     for (; pos > 0; pos -= pos & (~pos + 1)) m = std::max(m, t[pos]);
     return m;
   };
-  gd* data = q.getdata();
-  unsigned int kept = 0, in_low = 0, in_high = 0;
   for (unsigned int j = 0; j < n; ++j) {
     for (; in_low < j && a[in_low] <= a[j] - 1; ++in_low) raise(low, rank[in_low] + 1, w[in_low]);
     for (; in_high < j && a[in_high] <= a[j] - 2; ++in_high) raise(high, ranks - rank[in_high], w[in_high]);
@@ -300,6 +334,13 @@ void prune_staircase(poly& q, const gd& r) {
     if (!absorbed) data[kept++] = data[j];
   }
   for (unsigned int i = kept; i < n; ++i) q.pop();
+}
+
+// True when q, in simple form (sorted by g), spans less than one period in g
+// between finite ends: then no q[i] reaches q[j] through k >= 1 periods.
+bool fits_in_one_period(const poly& q, const gd& r) {
+  const exponent g0 = first(q).getg(), g1 = last(q).getg();
+  return is_finite(g0) && is_finite(g1) && wide(g1) - wide(g0) < wide(r.getg());
 }
 
 // Patterns up to this many monomials are pruned by the pairwise loop.
@@ -1134,7 +1175,9 @@ void serie::canon() {
   poly np = no_poly(), nq = no_poly();
   gd R = r;
   const bool changed = with_work_storage([&] {
-    if (q.getn() >= prune_direct_from && finite_staircase(q))
+    if (fits_in_one_period(q, r))
+      ;  // no monomial of q is a whole period past another: nothing to prune
+    else if (q.getn() >= prune_direct_from && finite_staircase(q))
       prune_staircase(q, r);
     else
       prune_pairwise(q, r);
