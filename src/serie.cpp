@@ -861,9 +861,13 @@ struct kept_monomials {
 // The zero polynomial when count is 0.
 template <typename Fill>
 poly built_poly(std::uint64_t count, Fill fill) {
-  if (count == 0) return poly();
+  poly P = no_poly();  // the one object returned: no copy on return
+  if (count == 0) {
+    poly zero;
+    P.swap(zero);
+    return P;
+  }
   require_within_copy_limit(count);
-  poly P = no_poly();
   if (!poly_internal::load_written(P, static_cast<unsigned int>(count), fill)) throw mem_limite(12);
   return P;
 }
