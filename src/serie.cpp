@@ -279,6 +279,42 @@ void prune_staircase(poly& q, const gd& r) {
     for (unsigned int i = 0; i < n; ++i)
       rank[i] = static_cast<std::size_t>(std::lower_bound(order.begin(), order.end(), residues[i]) - order.begin());
   }
+  gd* data = q.getdata();
+  unsigned int kept = 0, in_low = 0, in_high = 0;
+  // a rises along q: the monomials come in blocks of equal a.  When the
+  // blocks times the ranks are few, the maxima per rank of those entered are
+  // kept in two arrays, and their running maxima formed again at each new
+  // block (each query then reads one entry); otherwise Fenwick trees of
+  // maxima answer them.
+  std::uint64_t blocks = n == 0 ? 0 : 1;
+  for (unsigned int i = 1; i < n; ++i) blocks += a[i] != a[i - 1] ? 1 : 0;
+  if (blocks * ranks <= 4 * std::uint64_t{n}) {
+    // by_rank_low[x]: the largest w of rank x among those with a <= a_j - 1;
+    // up_low[x] its maximum over the ranks <= x.  by_rank_high, among those
+    // with a <= a_j - 2, and down_high[x] its maximum over the ranks > x.
+    std::vector<std::int64_t> by_rank_low(ranks, none), by_rank_high(ranks, none), up_low(ranks, none),
+        down_high(ranks + 1, none);
+    for (unsigned int j = 0; j < n; ++j) {
+      if (j == 0 || a[j] != a[j - 1]) {
+        for (; in_low < j && a[in_low] <= a[j] - 1; ++in_low)
+          by_rank_low[rank[in_low]] = std::max(by_rank_low[rank[in_low]], w[in_low]);
+        for (; in_high < j && a[in_high] <= a[j] - 2; ++in_high)
+          by_rank_high[rank[in_high]] = std::max(by_rank_high[rank[in_high]], w[in_high]);
+        std::int64_t m = none;
+        for (std::size_t x = 0; x < ranks; ++x) up_low[x] = m = std::max(m, by_rank_low[x]);
+        m = none;
+        for (std::size_t x = ranks; x-- > 0;) {
+          down_high[x] = m;
+          m = std::max(m, by_rank_high[x]);
+        }
+      }
+      const std::int64_t dj = data[j].getd();
+      const bool absorbed = up_low[rank[j]] >= dj - a[j] * rd || down_high[rank[j]] >= dj - (a[j] - 1) * rd;
+      if (!absorbed) data[kept++] = data[j];
+    }
+    for (unsigned int i = kept; i < n; ++i) q.pop();
+    return;
+  }
   // Fenwick trees of maxima: `low` over the ranks upwards, `high` downwards.
   std::vector<std::int64_t> low(ranks + 1, none), high(ranks + 1, none);
   auto raise = [](std::vector<std::int64_t>& t, std::size_t pos, std::int64_t v) {
@@ -289,8 +325,6 @@ void prune_staircase(poly& q, const gd& r) {
     for (; pos > 0; pos -= pos & (~pos + 1)) m = std::max(m, t[pos]);
     return m;
   };
-  gd* data = q.getdata();
-  unsigned int kept = 0, in_low = 0, in_high = 0;
   for (unsigned int j = 0; j < n; ++j) {
     for (; in_low < j && a[in_low] <= a[j] - 1; ++in_low) raise(low, rank[in_low] + 1, w[in_low]);
     for (; in_high < j && a[in_high] <= a[j] - 2; ++in_high) raise(high, ranks - rank[in_high], w[in_high]);
@@ -300,6 +334,13 @@ void prune_staircase(poly& q, const gd& r) {
     if (!absorbed) data[kept++] = data[j];
   }
   for (unsigned int i = kept; i < n; ++i) q.pop();
+}
+
+// True when q, in simple form (sorted by g), spans less than one period in g
+// between finite ends: then no q[i] reaches q[j] through k >= 1 periods.
+bool fits_in_one_period(const poly& q, const gd& r) {
+  const exponent g0 = first(q).getg(), g1 = last(q).getg();
+  return is_finite(g0) && is_finite(g1) && wide(g1) - wide(g0) < wide(r.getg());
 }
 
 // Patterns up to this many monomials are pruned by the pairwise loop.
@@ -454,9 +495,9 @@ class staircase_merge {
     std::int64_t count;
   };
   enum class kind { progression_range, fixed_range, periodic_range };
-  struct item {  // the copies m (x) step^i, i0 <= i <= i1, fixed[i0..i1] or E(i0), ..., E(i1)
+  struct item {  // the copies of progression `source`, i0 <= i <= i1, fixed[i0..i1] or E(i0), ..., E(i1)
     kind k;
-    wide_gd m;
+    int source;
     std::int64_t i0, i1;
   };
 
@@ -516,12 +557,11 @@ class staircase_merge {
     };
     if (!std::is_sorted(bases_.begin(), bases_.end(), base_before))
       std::stable_sort(bases_.begin(), bases_.end(), base_before);
+    base_m_.resize(bases_.size());
+    for (std::size_t i = 0; i < bases_.size(); ++i) base_m_[i] = progressions_[static_cast<std::size_t>(bases_[i])].base;
     bases_staircase_ = true;
-    for (std::size_t i = 1; i < bases_.size() && bases_staircase_; ++i) {
-      const wide_gd& a = progressions_[static_cast<std::size_t>(bases_[i - 1])].base;
-      const wide_gd& b = progressions_[static_cast<std::size_t>(bases_[i])].base;
-      bases_staircase_ = a.g < b.g && a.d < b.d;
-    }
+    for (std::size_t i = 1; i < base_m_.size() && bases_staircase_; ++i)
+      bases_staircase_ = base_m_[i - 1].g < base_m_[i].g && base_m_[i - 1].d < base_m_[i].d;
     load_base();
   }
   void load_base() {
@@ -600,7 +640,7 @@ class staircase_merge {
       const wide_gd other = others ? next->m : wide_gd{};
       while (j < fixed_.size() && fixed_[j].g < g_limit_ && (!others || sorts_before(fixed_[j], other))) ++j;
     }
-    items_.push_back({kind::fixed_range, {}, static_cast<std::int64_t>(i), static_cast<std::int64_t>(j - 1)});
+    items_.push_back({kind::fixed_range, 0, static_cast<std::int64_t>(i), static_cast<std::int64_t>(j - 1)});
     top_ = fixed_[j - 1].d;
     next_fixed_ = j;
   }
@@ -630,7 +670,7 @@ class staircase_merge {
       }
       last = std::max(h.index, std::min(last, before));
     }
-    items_.push_back({kind::progression_range, pr.base, h.index, last});
+    items_.push_back({kind::progression_range, h.source, h.index, last});
     top_ = top_closed_ = plus(pr.base, last, step_).d;
     if (last + 1 < pr.count) {
       const wide_gd next = plus(pr.base, last + 1, step_);
@@ -641,24 +681,39 @@ class staircase_merge {
   // True when a first copy still to come absorbs m (then so does its shift
   // every later copy of m's progression, which ends here).  When the bases
   // form a staircase, the last of them with g <= m.g has the largest d; it
-  // is found by a search that gallops from the next base.
+  // is found by a search that gallops from the last one found (the copies
+  // asked about are mostly near each other), up or down.
   bool absorbed_by_a_base(const wide_gd& m) const {
-    if (!bases_staircase_ || next_base_ == bases_.size()) return false;
-    auto base = [this](std::size_t i) -> const wide_gd& {
-      return progressions_[static_cast<std::size_t>(bases_[i])].base;
-    };
-    if (base(next_base_).g > m.g) return false;
-    std::size_t lo = next_base_, reach = 1;  // base(lo).g <= m.g
-    while (lo + reach < bases_.size() && base(lo + reach).g <= m.g) {
-      lo += reach;
-      reach *= 2;
+    if (!bases_staircase_ || next_base_ == base_m_.size()) return false;
+    const wide_gd* base = base_m_.data();
+    const std::size_t n = base_m_.size();
+    if (base[next_base_].g > m.g) return false;
+    std::size_t lo = std::max(next_base_, last_found_), hi = 0;  // base[lo].g <= m.g < base[hi].g (hi = n: the end)
+    if (base[lo].g <= m.g) {
+      std::size_t reach = 1;
+      while (lo + reach < n && base[lo + reach].g <= m.g) {
+        lo += reach;
+        reach *= 2;
+      }
+      hi = std::min(lo + reach, n);
+    } else {
+      hi = lo;
+      for (std::size_t reach = 1;; reach *= 2) {
+        if (hi - next_base_ <= reach) {
+          lo = next_base_;
+          break;
+        }
+        lo = hi - reach;
+        if (base[lo].g <= m.g) break;
+        hi = lo;
+      }
     }
-    std::size_t hi = std::min(lo + reach, bases_.size());  // base(hi).g > m.g, or the end
     while (hi - lo > 1) {
       const std::size_t mid = lo + (hi - lo) / 2;
-      (base(mid).g <= m.g ? lo : hi) = mid;
+      (base[mid].g <= m.g ? lo : hi) = mid;
     }
-    return base(lo).d >= m.d;
+    last_found_ = lo;
+    return base[lo].d >= m.d;
   }
 
   // Returns true when E is all that is left: its tail starts here.
@@ -688,7 +743,7 @@ class staircase_merge {
       if (!from_fixed || other.d > end.d) break;
       ++next_fixed_;
     }
-    items_.push_back({kind::periodic_range, {}, t, last});
+    items_.push_back({kind::periodic_range, 0, t, last});
     top_ = top_closed_ = E_->at(last).d;
     offer({E_->at(last + 1), periodic_source, last + 1});
     return false;
@@ -701,6 +756,8 @@ class staircase_merge {
   std::int64_t g_limit_;
   std::vector<head> heap_;
   std::vector<int> bases_;  // the progressions, by base
+  std::vector<wide_gd> base_m_;  // their bases, in that order
+  mutable std::size_t last_found_ = 0;  // where absorbed_by_a_base last ended
   std::size_t next_base_ = 0;
   bool bases_staircase_ = false;  // g and d strictly increase along bases_
   head base_head_{};        // the first copy of progression bases_[next_base_]
@@ -714,9 +771,11 @@ class staircase_merge {
 // The monomial at index i (i0 <= i <= i1) of a kept item of a merge whose
 // copies advance by `step`.
 wide_gd item_monomial(const staircase_merge::item& it, std::int64_t i, const std::vector<wide_gd>& fixed,
-                      const wide_gd& step, const periodic_staircase* E) {
+                      const std::vector<staircase_merge::progression>& progressions, const wide_gd& step,
+                      const periodic_staircase* E) {
   switch (it.k) {
-    case staircase_merge::kind::progression_range: return plus(it.m, i, step);
+    case staircase_merge::kind::progression_range:
+      return plus(progressions[static_cast<std::size_t>(it.source)].base, i, step);
     case staircase_merge::kind::fixed_range: return fixed[static_cast<std::size_t>(i)];
     default: return E->at(i);
   }
@@ -730,6 +789,7 @@ struct kept_monomials {
   std::size_t end;
   std::int64_t cut_last;  // -1: the whole of items[end - 1]
   const std::vector<wide_gd>& fixed;
+  const std::vector<staircase_merge::progression>& progressions;
   wide_gd step;
   const periodic_staircase* E;
 
@@ -738,7 +798,31 @@ struct kept_monomials {
     return i + 1 == end && cut_last >= 0 ? cut_last : whole;
   }
   wide_gd nth(std::size_t i, std::int64_t j) const {
-    return item_monomial(items[i], items[i].i0 + j, fixed, step, E);
+    return item_monomial(items[i], items[i].i0 + j, fixed, progressions, step, E);
+  }
+  // Calls f on each kept monomial in order while f returns true; false when
+  // it stopped.  A range of E is walked with a cursor, one without division.
+  template <typename F>
+  bool each(F f) const {
+    for (std::size_t i = 0; i < end; ++i) {
+      const std::int64_t n = length(i);
+      const staircase_merge::item& it = items[i];
+      if (it.k == staircase_merge::kind::periodic_range) {
+        if (n == 0) continue;
+        periodic_staircase::cursor c(*E, it.i0);
+        for (std::int64_t j = 0; j < n; ++j, c.next())
+          if (!f(c.value())) return false;
+      } else if (it.k == staircase_merge::kind::fixed_range) {
+        const wide_gd* m = fixed.data() + it.i0;
+        for (std::int64_t j = 0; j < n; ++j)
+          if (!f(m[j])) return false;
+      } else {
+        const wide_gd base = progressions[static_cast<std::size_t>(it.source)].base;
+        for (std::int64_t j = 0; j < n; ++j)
+          if (!f(plus(base, it.i0 + j, step))) return false;
+      }
+    }
+    return true;
   }
   std::uint64_t count() const {
     std::uint64_t n = 0;
@@ -760,19 +844,14 @@ struct kept_monomials {
   bool same_as(const poly& P) const {
     const std::uint64_t n = is_zero_poly(P) ? 0 : P.getn();
     if (count() != n) return false;
-    std::uint64_t at_p = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-      const std::int64_t len = length(i);
-      for (std::int64_t j = 0; j < len; ++j, ++at_p)
-        if (!(nth(i, j) == widen(at(P, static_cast<unsigned int>(at_p))))) return false;
-    }
-    return true;
+    const gd* p = n == 0 ? nullptr : &first(P);
+    return each([&p](const wide_gd& m) { return m == widen(*p++); });
   }
   gd* write(gd* w) const {
-    for (std::size_t i = 0; i < end; ++i) {
-      const std::int64_t n = length(i);
-      for (std::int64_t j = 0; j < n; ++j) *w++ = to_stored(nth(i, j));
-    }
+    each([&w](const wide_gd& m) {
+      *w++ = to_stored(m);
+      return true;
+    });
     return w;
   }
 };
@@ -782,9 +861,13 @@ struct kept_monomials {
 // The zero polynomial when count is 0.
 template <typename Fill>
 poly built_poly(std::uint64_t count, Fill fill) {
-  if (count == 0) return poly();
+  poly P = no_poly();  // the one object returned: no copy on return
+  if (count == 0) {
+    poly zero;
+    P.swap(zero);
+    return P;
+  }
   require_within_copy_limit(count);
-  poly P = no_poly();
   if (!poly_internal::load_written(P, static_cast<unsigned int>(count), fill)) throw mem_limite(12);
   return P;
 }
@@ -911,7 +994,7 @@ bool canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly
       go_to(it.i0);
     } else if (it.k != staircase_merge::kind::periodic_range) {
       std::int64_t i = it.i1;
-      while (i >= it.i0 && continues(item_monomial(it, i, fixed, step, &E))) {
+      while (i >= it.i0 && continues(item_monomial(it, i, fixed, passed, step, &E))) {
         back();
         --i;
       }
@@ -925,19 +1008,23 @@ bool canonical_general(const poly& p, const poly& q, const gd& r, poly& np, poly
     --end;
   }
 
-  const kept_monomials kept{items, end, cut_last, fixed, step, &E};
+  const kept_monomials kept{items, end, cut_last, fixed, passed, step, &E};
   kept.require_storable();
   // The form it has already (a canonical series) is kept as it is.
   bool same = E.step == widen(r) && static_cast<std::int64_t>(q.getn()) == n;
-  for (std::int64_t i = 0; i < n; ++i) {
-    const gd m = to_stored(E.at(start + i));
-    same = same && m == at(q, static_cast<unsigned int>(i));
+  {
+    periodic_staircase::cursor c(E, start);
+    for (std::int64_t i = 0; i < n; ++i, c.next()) {
+      const gd m = to_stored(c.value());
+      same = same && m == at(q, static_cast<unsigned int>(i));
+    }
   }
   if (same && kept.same_as(p)) return false;
 
   poly transient = built_poly(kept.count(), [&kept](gd* w) { kept.write(w); });
   poly pattern = built_poly(static_cast<std::uint64_t>(n), [&](gd* w) {
-    for (std::int64_t i = 0; i < n; ++i) w[i] = to_stored(E.at(start + i));
+    periodic_staircase::cursor c(E, start);
+    for (std::int64_t i = 0; i < n; ++i, c.next()) w[i] = to_stored(c.value());
   });
   np.swap(transient);
   nq.swap(pattern);
@@ -966,7 +1053,7 @@ poly vertical_sum(const poly& p, const poly& q, const gd& r) {
   }
   staircase_merge merge(fixed, copies, step, nullptr, start);
   merge.run();
-  const kept_monomials kept{merge.items(), merge.items().size(), -1, fixed, step, nullptr};
+  const kept_monomials kept{merge.items(), merge.items().size(), -1, fixed, copies, step, nullptr};
   kept.require_storable();
   return built_poly(kept.count() + 1, [&kept, start](gd* w) { *kept.write(w) = gd(start, plus_infinity); });
 }
@@ -1092,7 +1179,9 @@ void serie::canon() {
   poly np = no_poly(), nq = no_poly();
   gd R = r;
   const bool changed = with_work_storage([&] {
-    if (q.getn() >= prune_direct_from && finite_staircase(q))
+    if (fits_in_one_period(q, r))
+      ;  // no monomial of q is a whole period past another: nothing to prune
+    else if (q.getn() >= prune_direct_from && finite_staircase(q))
       prune_staircase(q, r);
     else
       prune_pairwise(q, r);

@@ -390,13 +390,43 @@ serie zero_series() {
   return s;
 }
 
-// The series (p, q, r) not flagged canonical, then canonicalised.
-serie canonical(const poly& p, const poly& q, const gd& r) {
+// The series (p, q, r) not flagged canonical, then canonicalised.  p's
+// storage is taken (p is left the zero polynomial); q is copied.
+serie canonical(poly& p, const poly& q, const gd& r) {
   serie s;
-  serie_internal::set(s, p, q, r, 0);
+  s.getp().swap(p);
+  serie_internal::set(s, s.getp(), q, r, 0);
   s.canon();
   return s;
 }
+
+// s's fields and flag moved into `to` (s is left with to's former ones).
+void take(serie& to, serie& s) {
+  to.getp().swap(s.getp());
+  to.getq().swap(s.getq());
+  std::swap(to.getr(), s.getr());
+  const int flag = serie_internal::canonise(to);
+  serie_internal::set_canonise(to, serie_internal::canonise(s));
+  serie_internal::set_canonise(s, flag);
+}
+
+// result + s into result.  Where the sum is s itself (result is zero and
+// neither is Top, as oplus finds), s's storage is taken rather than copied:
+// s is then left as result was.
+void add_taking(serie& result, serie& s) {
+  result.canon();
+  s.canon();
+  const exponent g1 = first(result.getq()).getg(), g2 = first(s.getq()).getg();
+  if (g1 == plus_infinity && g2 != minus_infinity) {
+    take(result, s);
+    return;
+  }
+  serie sum = oplus(result, s);
+  take(result, sum);
+}
+
+// P into Q, P's storage taken.
+void install(poly& Q, poly P) { Q.swap(P); }
 
 // The series assigned from the polynomial P (operator=(const poly&)).
 serie from_poly(const poly& P) {
@@ -451,7 +481,10 @@ serie oplus(serie& s1, serie& s2) {
   if (r1.getd() == 0 || r2.getd() == 0) {
     serie& P = r1.getd() == 0 ? s1 : s2;
     serie& S = r1.getd() == 0 ? s2 : s1;
-    if (S.getr().getg() != 0) return canonical(oplus(S.getp(), P.getp(), P.getq()), S.getq(), S.getr());
+    if (S.getr().getg() != 0) {
+      poly sum = oplus(S.getp(), P.getp(), P.getq());
+      return canonical(sum, S.getq(), S.getr());
+    }
     poly vertical(first(S.getq()).getg(), plus_infinity);
     return from_poly(oplus(S.getp(), P.getp(), P.getq(), vertical));
   }
@@ -595,25 +628,29 @@ serie otimes(serie& s1, serie& s2) {
   serie result = canonical(pp, pq, r2);
 
   // p2.q1.r1*.
-  serie temp1 = canonical(poly(), term_product(s2.getp(), s1.getq(), tqp), r1);
-  result = oplus(result, temp1);
+  poly zero;
+  serie temp1 = canonical(zero, term_product(s2.getp(), s1.getq(), tqp), r1);
+  {
+    serie sum = oplus(result, temp1);
+    take(result, sum);
+  }
 
   // q1.q2.r1*.r2*, built on temp1's p and r as the canonical form left them.
   serie_internal::set_canonise(temp1, 0);
-  temp1.getq() = term_product(s1.getq(), s2.getq(), tqq);
+  install(temp1.getq(), term_product(s1.getq(), s2.getq(), tqq));
 
   if (r1.getd() == 0 && r2.getd() == 0) {
-    result = oplus(result, temp1);
+    add_taking(result, temp1);
   } else if (r1 == gd(0, plus_infinity) || r2 == gd(0, plus_infinity)) {
     temp1.getp() = poly();
     temp1.getr() = gd(0, plus_infinity);
-    result = oplus(result, temp1);
+    add_taking(result, temp1);
   } else if ((r1 == gd(0, 0) && r2.getg() != 0 && r2.getd() > 0 && r2.getd() < plus_infinity) ||
              (r2 == gd(0, 0) && r1.getg() != 0 && r1.getd() > 0 && r1.getd() < plus_infinity)) {
     temp1.getr() = r1 == gd(0, 0) ? r2 : r1;
     temp1.getp() = poly();
     temp1.canon();
-    result = oplus(result, temp1);
+    add_taking(result, temp1);
   } else {
     const int order = compare_slopes(r1, r2);
     if (order != 0) {
@@ -656,7 +693,7 @@ serie otimes(serie& s1, serie& s2) {
       for (std::int64_t i = 1; i <= kk; ++i) w[i] = exact::power(rb, i);
       poly t;
       poly_internal::load_appended(t, static_cast<unsigned int>(powers), w.get());
-      temp1.getq() = term_product(temp1.getq(), t, term_star().with(ra), s1, s2, absorbers);
+      install(temp1.getq(), term_product(temp1.getq(), t, term_star().with(ra), s1, s2, absorbers));
       temp1.getp() = poly();
       temp1.getr() = ra;
     } else {
@@ -675,11 +712,11 @@ serie otimes(serie& s1, serie& s2) {
       const term_check tbefore = check_term(o, qq, term_star(), s1, s2, absorbers);
       const term_check tafter = check_term(qq, corner, term_star().with(step), s1, s2, absorbers);
       temp1.getr() = step;
-      temp1.getp() = term_product(o, qq, tbefore);
-      temp1.getq() = term_product(qq, corner, tafter);
+      install(temp1.getp(), term_product(o, qq, tbefore));
+      install(temp1.getq(), term_product(qq, corner, tafter));
     }
     temp1.canon();
-    result = oplus(result, temp1);
+    add_taking(result, temp1);
   }
   return result;
 }
