@@ -54,22 +54,27 @@ bool order_nearly_sorted(gd* t, unsigned int n) {
   return true;
 }
 
-// The build's copy limit for a copy of n monomials, while forcage is 0: the
-// count is tested at every copy; the blocks only when the copy makes the
-// array grow.  Stops the process or throws mem_limite(0), as the build says.
+// Whether a copy of n monomials passes the build's copy limit while forcage
+// is 0: the count is tested at every copy; the blocks only when the copy
+// makes the array grow.
+bool over_copy_limit(std::uint64_t n, bool grows) {
+  if (forcage != 0) return false;
+  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit)
+    return n > config::copy_limit;
+  else
+    return grows && n / config::poly_block + 1 > config::copy_limit_blocks;
+}
+
+// The build's action for a copy of n monomials past its copy limit: stops
+// the process or throws mem_limite(0), as the build says.
 void apply_copy_limit(std::uint64_t n, bool grows) {
-  if (forcage != 0) return;
-  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit) {
-    if (n > config::copy_limit) stop_at_copy_limit(config::copy_limit);
-  } else {
-    const std::uint64_t nbb = n / config::poly_block + 1;
-    if (grows && nbb > config::copy_limit_blocks) {
-      if constexpr (config::copy_limit_kind == config::CopyLimit::blocks_exit)
-        stop_at_copy_limit(static_cast<unsigned int>(nbb * config::poly_block));
-      else
-        throw mem_limite(0);
-    }
-  }
+  if (!over_copy_limit(n, grows)) return;
+  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit)
+    stop_at_copy_limit(config::copy_limit);
+  else if constexpr (config::copy_limit_kind == config::CopyLimit::blocks_exit)
+    stop_at_copy_limit(static_cast<unsigned int>((n / config::poly_block + 1) * config::poly_block));
+  else
+    throw mem_limite(0);
 }
 
 }  // namespace
@@ -80,12 +85,8 @@ void require_within_copy_limit(std::uint64_t n) {
 }
 
 bool passes_copy_limit(std::uint64_t n) {
-  if (n > 0xffffffffu) return true;
-  if (forcage != 0) return false;
-  if constexpr (config::copy_limit_kind == config::CopyLimit::count_exit)
-    return n > config::copy_limit;
-  else
-    return n / config::poly_block + 1 > config::copy_limit_blocks;
+  // A new polynomial holds one block: past the block limit, it grows.
+  return n > 0xffffffffu || over_copy_limit(n, true);
 }
 
 namespace {

@@ -56,26 +56,36 @@ struct counted_copies {
 
 using index_ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;  // [from, to)
 
-// The indices i in [from, count) of the copies m (x) r^i that no monomial of
-// `absorbing` absorbs.  A monomial a absorbs the copies with g >= a.g and
-// d <= a.d, one range of i; along a staircase these ranges only move on.
-index_ranges kept_copies(const gd& m, const gd& r, std::int64_t from, std::int64_t count, const poly* absorbing) {
+// The indices in [from, count) of a run of copies, in staircase order, that
+// no monomial of the staircase `absorbing` (when given) absorbs.  A monomial
+// a absorbs the copies from the first with g >= a.g, first_g(a.g), to the
+// last with d <= a.d, the one before end_d(a.d) (all from there on when a.d
+// is +inf); along a staircase these ranges only move on.
+template <typename FirstG, typename EndD>
+index_ranges not_absorbed(const poly* absorbing, std::int64_t from, std::int64_t count, FirstG first_g, EndD end_d) {
   index_ranges kept;
   if (absorbing != nullptr)
     for (unsigned int i = 0; i < absorbing->getn() && from < count; ++i) {
       const gd& a = at(*absorbing, i);
       if (!exact::finite(a.getg()) || a.getd() == minus_infinity) continue;
-      const std::int64_t lo = std::max<std::int64_t>(from, ceil_div(wide(a.getg()) - wide(m.getg()), wide(r.getg())));
-      const std::int64_t hi =
-          a.getd() == plus_infinity
-              ? count
-              : static_cast<std::int64_t>(std::min<i128>(count, floor_div(wide(a.getd()) - wide(m.getd()), wide(r.getd())) + 1));
+      const std::int64_t lo = std::max<std::int64_t>(from, first_g(a.getg()));
+      const std::int64_t hi = a.getd() == plus_infinity ? count : std::min<std::int64_t>(count, end_d(a.getd()));
       if (lo >= hi) continue;
       kept.emplace_back(from, lo);
       from = hi;
     }
   if (from < count) kept.emplace_back(from, count);
   return kept;
+}
+
+// The indices i in [from, count) of the copies m (x) r^i that no monomial of
+// `absorbing` absorbs.
+index_ranges kept_copies(const gd& m, const gd& r, std::int64_t from, std::int64_t count, const poly* absorbing) {
+  return not_absorbed(
+      absorbing, from, count, [&](exponent g) { return ceil_div(wide(g) - wide(m.getg()), wide(r.getg())); },
+      [&](exponent d) {
+        return static_cast<std::int64_t>(std::min<i128>(count, floor_div(wide(d) - wide(m.getd()), wide(r.getd())) + 1));
+      });
 }
 
 // P followed by the copies of each part in turn: the polynomial that
@@ -154,24 +164,11 @@ poly copies_below(const poly& q, const gd& r, exponent g0, const poly& absorbing
     if (count > 0) shifted(m, r, count - 1);
     total += count;
   }
-  // A monomial a absorbs the copies from the first with g >= a.g to the last
-  // with d <= a.d; along a staircase these ranges only move on.
   const pattern_copies copies{q, r};
-  std::vector<std::pair<std::int64_t, std::int64_t>> kept;  // [from, to) ranges
-  std::int64_t from = 0;
-  for (unsigned int i = 0; i < absorbing.getn() && from < total; ++i) {
-    const gd& a = at(absorbing, i);
-    if (!exact::finite(a.getg()) || a.getd() == minus_infinity) continue;
-    const std::int64_t lo = std::max(from, copies.below_g(a.getg()));
-    const std::int64_t hi =
-        a.getd() == plus_infinity ? total : std::min(total, copies.up_to_d(a.getd()));
-    if (lo >= hi) continue;
-    kept.emplace_back(from, lo);
-    from = hi;
-  }
-  kept.emplace_back(from, total);
+  const index_ranges kept = not_absorbed(
+      &absorbing, 0, total, [&](exponent g) { return copies.below_g(g); }, [&](exponent d) { return copies.up_to_d(d); });
   std::uint64_t n = 0;
-  for (const auto& [a, b] : kept) n += static_cast<std::uint64_t>(std::max<std::int64_t>(b - a, 0));
+  for (const auto& [a, b] : kept) n += static_cast<std::uint64_t>(b - a);
   poly W;
   if (n == 0) return W;
   require_within_copy_limit(n);
